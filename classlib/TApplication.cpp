@@ -1,0 +1,93 @@
+#include "TApplication.h"
+
+#include "TForm.h"
+
+#include <QFont>
+#include <QMessageBox>
+
+TApplication *Application = nullptr;
+
+namespace {
+
+TApplication::MessageBoxHook &messageBoxHook()
+{
+    static TApplication::MessageBoxHook hook;
+    return hook;
+}
+
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    Application = this;
+    setQuitOnLastWindowClosed(true);
+}
+
+TApplication::~TApplication()
+{
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    setApplicationName(QStringLiteral("quillora"));
+    setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
+    setDesktopFileName(QStringLiteral("quillora"));
+    // The window is designed in these fonts; where they are missing, fonts
+    // with the same metrics stand in so that captions fit as laid out.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+        {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"),
+        {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+}
+
+void TApplication::setTitle(const QString &title)
+{
+    // Not the display name: on X11, Qt would append that to every window caption.
+    m_title = title;
+}
+
+void TApplication::adoptForm(TForm *form)
+{
+    if (!m_mainForm)
+        m_mainForm = form;
+    form->DoCreate();
+}
+
+int TApplication::Run()
+{
+    if (m_mainForm)
+        m_mainForm->showInitially();
+    return exec();
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        ShowException(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowException(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+void TApplication::ShowException(const QString &message)
+{
+    QString text = message;
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    if (const MessageBoxHook &hook = messageBoxHook()) {
+        hook(m_title, text);
+        return;
+    }
+    QMessageBox::critical(m_mainForm, m_title, text);
+}
+
+void TApplication::setMessageBoxHook(MessageBoxHook hook)
+{
+    messageBoxHook() = std::move(hook);
+}

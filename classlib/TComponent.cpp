@@ -1,0 +1,6 @@
+#include "TComponent.h"
+
+TComponent::TComponent(QObject *owner)
+    : QObject(owner)
+{
+}

@@ -1,0 +1,52 @@
+#include "TEdit.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+TEdit::TEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+}
+
+void TEdit::keyPressEvent(QKeyEvent *event)
+{
+    quint16 key = virtualKeyCode(*event);
+    if (key != 0) {
+        emit OnKeyDown(this, key, shiftStateOf(*event));
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TEdit::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    QLineEdit::mousePressEvent(event);
+}
+
+void TEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLineEdit::mouseReleaseEvent(event);
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click)
+        emit OnClick(this);
+}
+
+void TEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        selectAll();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,120 @@
+#include "TForm.h"
+
+#include "TComponent.h"
+
+#include <QMetaEnum>
+#include <QResizeEvent>
+#include <QShowEvent>
+
+TForm::TForm(QWidget *parent)
+    : QWidget(parent)
+{
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("clientArea"));
+}
+
+int TForm::ClientWidth() const
+{
+    return m_client->width();
+}
+
+int TForm::ClientHeight() const
+{
+    return m_client->height();
+}
+
+void TForm::setRestoredBounds(const QRect &bounds)
+{
+    m_restoredBounds = bounds;
+    move(bounds.topLeft());
+    setClientSize(bounds.size());
+}
+
+QString TForm::initialWindowStateName() const
+{
+    return QString::fromLatin1(QMetaEnum::fromType<TWindowState>().valueToKey(m_initialState));
+}
+
+void TForm::setInitialWindowStateName(const QString &name)
+{
+    bool ok = false;
+    const int value = QMetaEnum::fromType<TWindowState>().keyToValue(name.toLatin1().constData(), &ok);
+    if (ok)
+        m_initialState = static_cast<TWindowState>(value);
+    else
+        qWarning("TForm: unknown window state %s", qPrintable(name));
+}
+
+void TForm::setFrameMargins(const QMargins &margins)
+{
+    const QSize client = m_client->size();
+    m_frameMargins = margins;
+    if (!isVisible() && !m_restoredBounds.isNull())
+        setClientSize(m_restoredBounds.size());
+    else if (!isVisible())
+        setClientSize(client);
+    placeClientArea();
+}
+
+void TForm::setClientSize(const QSize &size)
+{
+    resize(size.grownBy(m_frameMargins));
+    placeClientArea();
+}
+
+void TForm::DoCreate()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    // uic parents the controls to the form itself; they belong in the client area.
+    const QObjectList children = this->children();
+    for (QObject *child : children) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (widget && widget != m_client && !widget->isWindow() && !widget->property("frameWidget").toBool())
+            widget->setParent(m_client);
+    }
+    m_client->raise();
+    for (TComponent *component : findChildren<TComponent *>(Qt::FindDirectChildrenOnly))
+        component->Loaded();
+    placeClientArea();
+    emit OnCreate(this);
+}
+
+void TForm::showInitially()
+{
+    switch (m_initialState) {
+    case wsMaximized:
+        showMaximized();
+        break;
+    case wsMinimized:
+        showMinimized();
+        break;
+    case wsNormal:
+        show();
+        break;
+    }
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous() || m_shown)
+        return;
+    m_shown = true;
+    emit OnShow(this);
+}
+
+void TForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeClientArea();
+    if (m_created)
+        emit OnResize(this);
+}
+
+void TForm::placeClientArea()
+{
+    const QRect inner = rect().marginsRemoved(m_frameMargins);
+    m_client->setGeometry(inner.x(), inner.y(), std::max(0, inner.width()), std::max(0, inner.height()));
+}

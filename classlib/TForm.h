@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QMargins>
+#include <QWidget>
+
+// A top-level window whose controls live in a client area. Without a skin the
+// client area is the whole widget; a skin engine reserves a frame around it
+// with setFrameMargins(), so control positions and the client size are always
+// measured inside the frame.
+class TForm : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int ClientWidth READ ClientWidth)
+    Q_PROPERTY(int ClientHeight READ ClientHeight)
+    Q_PROPERTY(QRect RestoredBounds READ RestoredBounds WRITE setRestoredBounds)
+    // The window description names the state: wsNormal, wsMinimized or wsMaximized.
+    Q_PROPERTY(QString WindowState READ initialWindowStateName WRITE setInitialWindowStateName)
+
+public:
+    enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+    Q_ENUM(TWindowState)
+
+    explicit TForm(QWidget *parent = nullptr);
+
+    int ClientWidth() const;
+    int ClientHeight() const;
+    QWidget *clientArea() const { return m_client; }
+
+    // Outer position and client size of the window when it is neither
+    // maximised nor minimised.
+    QRect RestoredBounds() const { return m_restoredBounds; }
+    void setRestoredBounds(const QRect &bounds);
+
+    TWindowState initialWindowState() const { return m_initialState; }
+    void setInitialWindowState(TWindowState state) { m_initialState = state; }
+    QString initialWindowStateName() const;
+    void setInitialWindowStateName(const QString &name);
+
+    QMargins frameMargins() const { return m_frameMargins; }
+    void setFrameMargins(const QMargins &margins);
+
+    // Resizes the window so that its client area gets the given size.
+    void setClientSize(const QSize &size);
+
+    // Called once the window description has been built: moves the controls
+    // into the client area, lets components resolve their references, then
+    // runs the creation handler.
+    void DoCreate();
+
+    // Shows the window in the state its description asks for.
+    void showInitially();
+
+signals:
+    void OnCreate(QObject *Sender);
+    void OnShow(QObject *Sender);
+    void OnResize(QObject *Sender);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeClientArea();
+
+    QWidget *m_client = nullptr;
+    QMargins m_frameMargins;
+    QRect m_restoredBounds;
+    TWindowState m_initialState = wsNormal;
+    bool m_created = false;
+    bool m_shown = false;
+};

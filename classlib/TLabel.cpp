@@ -1,0 +1,6 @@
+#include "TLabel.h"
+
+TLabel::TLabel(QWidget *parent)
+    : QLabel(parent)
+{
+}

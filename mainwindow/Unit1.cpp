@@ -1,0 +1,86 @@
+#include "Unit1.h"
+
+#include "ui_Unit1.h"
+
+#include "DesktopShell.h"
+#include "OutboundLinks.h"
+#include "SearchAddresses.h"
+
+TForm1 *Form1 = nullptr;
+
+TForm1::TForm1(QWidget *parent)
+    : TForm(parent)
+    , m_ui(new Ui::TForm1)
+{
+    m_ui->setupUi(this);
+    Panel1 = m_ui->Panel1;
+    Panel3 = m_ui->Panel3;
+    GroupBox1 = m_ui->GroupBox1;
+    Button1 = m_ui->Button1;
+    Button2 = m_ui->Button2;
+    Panel4 = m_ui->Panel4;
+    Label2 = m_ui->Label2;
+    Edit1 = m_ui->Edit1;
+    RadioGroup1 = m_ui->RadioGroup1;
+    wb1 = m_ui->wb1;
+    btn1 = m_ui->btn1;
+}
+
+TForm1::~TForm1()
+{
+    delete m_ui;
+}
+
+void TForm1::applySizingRule()
+{
+    // Two separate settings, so the panel's children realign after each.
+    Panel4->setHeight(ClientHeight() - 20);
+    Panel4->setWidth(ClientWidth() - 20);
+}
+
+void TForm1::FormResize(QObject *)
+{
+    applySizingRule();
+}
+
+void TForm1::FormCreate(QObject *)
+{
+    RadioGroup1->setItemIndex(0);
+    applySizingRule();
+}
+
+void TForm1::Button2Click(QObject *)
+{
+    DesktopShell::open(QByteArray::fromStdString(links::homeAddress()));
+}
+
+void TForm1::btn1Click(QObject *)
+{
+    DesktopShell::open(QByteArray::fromStdString(links::donationAddress()));
+}
+
+void TForm1::Edit1Click(QObject *)
+{
+    if (search::isPlaceholder(Edit1->text().toStdString()))
+        Edit1->setText(QString());
+}
+
+void TForm1::Button1Click(QObject *)
+{
+    const int index = RadioGroup1->ItemIndex();
+    const QByteArray keywords = Edit1->text().toUtf8();
+    const std::string address = search::resultsAddress({keywords.constData(), static_cast<std::size_t>(keywords.size())}, index);
+    wb1->Navigate(QString::fromLatin1(address.data(), static_cast<qsizetype>(address.size())));
+    wb1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::FormShow(QObject *)
+{
+    wb1->Navigate(QString::fromStdString(search::startAddress()));
+}
+
+void TForm1::Edit1KeyDown(QObject *Sender, quint16 &Key, TShiftState)
+{
+    if (Key == 13)
+        Button1Click(Sender);
+}
