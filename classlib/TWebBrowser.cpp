@@ -1,7 +1,14 @@
 #include "TWebBrowser.h"
 
+#include <QCoreApplication>
 #include <QOpenGLWidget>
 #include <QUrl>
+
+#include <cstdio>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 TWebBrowser::TWebBrowser(QWidget *parent)
     : QWebEngineView(parent)
@@ -22,4 +29,15 @@ void TWebBrowser::Navigate(const QString &address)
     // that it writes escaped unreserved characters (%7E) plainly, which
     // RFC 3986 defines as the same address.
     load(QUrl(address, QUrl::StrictMode));
+}
+
+void TWebBrowser::prepareEngine()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#ifndef Q_OS_WIN
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fputs("quillora: running as root, so the browser engine's sandbox is off\n", stderr);
+    }
+#endif
 }

@@ -11,4 +11,9 @@ public:
     explicit TWebBrowser(QWidget *parent = nullptr);
 
     void Navigate(const QString &address);
+
+    // Must run before the application object is created. Keeps the engine's
+    // sandbox on, except as root, where Chromium cannot start with it; then
+    // it is turned off and one line on stderr says so.
+    static void prepareEngine();
 };
