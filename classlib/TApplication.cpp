@@ -87,6 +87,14 @@ void TApplication::ShowException(const QString &message)
     QMessageBox::critical(m_mainForm, m_title, text);
 }
 
+void TApplication::reportEscaped(const QString &message)
+{
+    if (Application)
+        Application->ShowException(message);
+    else
+        qCritical("%s", qPrintable(message));
+}
+
 void TApplication::setMessageBoxHook(MessageBoxHook hook)
 {
     messageBoxHook() = std::move(hook);

@@ -52,12 +52,28 @@ public:
     // Reports an error the way the loop does: message box, then carry on.
     void ShowException(const QString &message);
 
+    // Runs one event handler; an exception escaping it is reported, and the
+    // caller (an event of a control) carries on. Qt's own event code is not
+    // built to be unwound through, so controls dispatch their events here.
+    template<typename Handler>
+    static void Dispatch(Handler &&handler)
+    {
+        try {
+            handler();
+        } catch (const std::exception &error) {
+            reportEscaped(QString::fromUtf8(error.what()));
+        } catch (...) {
+            reportEscaped(QStringLiteral("Unknown error"));
+        }
+    }
+
     // Replaces the message box, so that tests never block on it.
     using MessageBoxHook = std::function<void(const QString &caption, const QString &text)>;
     static void setMessageBoxHook(MessageBoxHook hook);
 
 private:
     void adoptForm(TForm *form);
+    static void reportEscaped(const QString &message);
 
     QString m_title;
     QPointer<TForm> m_mainForm;

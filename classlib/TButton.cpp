@@ -1,9 +1,11 @@
 #include "TButton.h"
 
+#include "TApplication.h"
+
 TButton::TButton(QWidget *parent)
     : QPushButton(parent)
 {
     setAutoDefault(false);
     setDefault(false);
-    connect(this, &QPushButton::clicked, this, [this] { emit OnClick(this); });
+    connect(this, &QPushButton::clicked, this, [this] { TApplication::Dispatch([this] { emit OnClick(this); }); });
 }

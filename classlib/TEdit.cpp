@@ -1,5 +1,7 @@
 #include "TEdit.h"
 
+#include "TApplication.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,7 +15,8 @@ void TEdit::keyPressEvent(QKeyEvent *event)
 {
     quint16 key = virtualKeyCode(*event);
     if (key != 0) {
-        emit OnKeyDown(this, key, shiftStateOf(*event));
+        const TShiftState shift = shiftStateOf(*event);
+        TApplication::Dispatch([&] { emit OnKeyDown(this, key, shift); });
         if (key == 0) {
             event->accept();
             return;
@@ -34,7 +37,7 @@ void TEdit::mouseReleaseEvent(QMouseEvent *event)
     const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     if (click)
-        emit OnClick(this);
+        TApplication::Dispatch([this] { emit OnClick(this); });
 }
 
 void TEdit::focusInEvent(QFocusEvent *event)

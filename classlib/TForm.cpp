@@ -1,5 +1,6 @@
 #include "TForm.h"
 
+#include "TApplication.h"
 #include "TComponent.h"
 
 #include <QMetaEnum>
@@ -102,7 +103,7 @@ void TForm::showEvent(QShowEvent *event)
     if (event->spontaneous() || m_shown)
         return;
     m_shown = true;
-    emit OnShow(this);
+    TApplication::Dispatch([this] { emit OnShow(this); });
 }
 
 void TForm::resizeEvent(QResizeEvent *event)
@@ -110,7 +111,7 @@ void TForm::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     placeClientArea();
     if (m_created)
-        emit OnResize(this);
+        TApplication::Dispatch([this] { emit OnResize(this); });
 }
 
 void TForm::placeClientArea()
