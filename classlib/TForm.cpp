@@ -68,18 +68,42 @@ void TForm::DoCreate()
     if (m_created)
         return;
     m_created = true;
-    // uic parents the controls to the form itself; they belong in the client area.
+    // uic parents the controls to the form itself; they belong in the client
+    // area. Moving them would reshuffle the tab order the description set,
+    // so it is noted first and set again afterwards.
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus)
+            m_tabOrder.append(w);
+    }
     const QObjectList children = this->children();
     for (QObject *child : children) {
         auto *widget = qobject_cast<QWidget *>(child);
         if (widget && widget != m_client && !widget->isWindow() && !widget->property("frameWidget").toBool())
             widget->setParent(m_client);
     }
+    reapplyTabOrder();
     m_client->raise();
     for (TComponent *component : findChildren<TComponent *>(Qt::FindDirectChildrenOnly))
         component->Loaded();
     placeClientArea();
     emit OnCreate(this);
+}
+
+void TForm::reapplyTabOrder()
+{
+    // A control whose keyboard focus goes to a child of its own takes its
+    // place in the chain through that child.
+    QList<QWidget *> stops;
+    for (const QPointer<QWidget> &control : std::as_const(m_tabOrder)) {
+        if (!control)
+            continue;
+        QWidget *stop = control;
+        while (stop->focusProxy() && stop->isAncestorOf(stop->focusProxy()))
+            stop = stop->focusProxy();
+        stops.append(stop);
+    }
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
 }
 
 void TForm::showInitially()

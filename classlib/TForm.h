@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
 
 // A top-level window whose controls live in a client area. Without a skin the
@@ -47,6 +49,10 @@ public:
     // runs the creation handler.
     void DoCreate();
 
+    // Sets the tab order of the description again, for controls whose
+    // focus has moved to a child since (such as a browser's page view).
+    void reapplyTabOrder();
+
     // Shows the window in the state its description asks for.
     void showInitially();
 
@@ -63,6 +69,7 @@ private:
     void placeClientArea();
 
     QWidget *m_client = nullptr;
+    QList<QPointer<QWidget>> m_tabOrder;
     QMargins m_frameMargins;
     QRect m_restoredBounds;
     TWindowState m_initialState = wsNormal;

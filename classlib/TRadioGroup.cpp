@@ -8,9 +8,16 @@ TRadioGroup::TRadioGroup(QWidget *parent)
     : QGroupBox(parent)
 {
     m_group = new QButtonGroup(this);
+    connect(m_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            updateFocusProxy();
+    });
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(8, 2, 8, 4);
     m_column->setSpacing(0);
+    // The group is one stop in the tab order; entering it lands on the
+    // selected item, as arrow keys then move the selection.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TRadioGroup::setItems(const QStringList &items)
@@ -27,6 +34,15 @@ void TRadioGroup::setItems(const QStringList &items)
         m_buttons.append(button);
     }
     setItemIndex(previous);
+    updateFocusProxy();
+}
+
+void TRadioGroup::updateFocusProxy()
+{
+    QAbstractButton *target = m_group->checkedButton();
+    if (!target && !m_buttons.isEmpty())
+        target = m_buttons.first();
+    setFocusProxy(target);
 }
 
 int TRadioGroup::ItemIndex() const
@@ -45,7 +61,9 @@ void TRadioGroup::setItemIndex(int index)
             checked->setChecked(false);
             m_group->setExclusive(true);
         }
+        updateFocusProxy();
         return;
     }
     m_buttons.at(index)->setChecked(true);
+    updateFocusProxy();
 }

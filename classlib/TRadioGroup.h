@@ -29,6 +29,8 @@ public:
     QRadioButton *button(int index) const { return m_buttons.value(index); }
 
 private:
+    void updateFocusProxy();
+
     QStringList m_items;
     QList<QRadioButton *> m_buttons;
     QButtonGroup *m_group = nullptr;

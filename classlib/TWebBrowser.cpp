@@ -1,5 +1,7 @@
 #include "TWebBrowser.h"
 
+#include "TForm.h"
+
 #include <QCoreApplication>
 #include <QOpenGLWidget>
 #include <QUrl>
@@ -29,6 +31,27 @@ void TWebBrowser::Navigate(const QString &address)
     // that it writes escaped unreserved characters (%7E) plainly, which
     // RFC 3986 defines as the same address.
     load(QUrl(address, QUrl::StrictMode));
+}
+
+bool TWebBrowser::event(QEvent *event)
+{
+    const bool handled = QWebEngineView::event(event);
+    if (event->type() == QEvent::ChildPolished)
+        keepFocusProxyInTabOrder();
+    return handled;
+}
+
+// The engine creates the widget that really takes the keyboard only once a
+// page renders, and Qt puts a new widget at some other place in the window's
+// tab chain. Put it where the browser stands in the window's tab order.
+void TWebBrowser::keepFocusProxyInTabOrder()
+{
+    QWidget *proxy = focusProxy();
+    if (!proxy || proxy == m_orderedProxy)
+        return;
+    m_orderedProxy = proxy;
+    if (auto *form = qobject_cast<TForm *>(window()))
+        form->reapplyTabOrder();
 }
 
 void TWebBrowser::prepareEngine()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWebEngineView>
 
 // The embedded browser. Navigate() requests the address it is given.
@@ -16,4 +17,12 @@ public:
     // sandbox on, except as root, where Chromium cannot start with it; then
     // it is turned off and one line on stderr says so.
     static void prepareEngine();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void keepFocusProxyInTabOrder();
+
+    QPointer<QWidget> m_orderedProxy;
 };
