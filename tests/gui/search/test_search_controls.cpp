@@ -1,0 +1,299 @@
+#include "WindowDriving.h"
+
+#include "SearchAddresses.h"
+
+#include <QRadioButton>
+#include <QSignalSpy>
+
+#include <array>
+
+namespace {
+
+const QString placeholder = QString::fromLatin1(search::placeholderText.data(), qsizetype(search::placeholderText.size()));
+
+enum class Trigger { GoClick, AltG, Enter, ShiftEnter, CtrlEnter, AltEnter, KeypadEnter };
+
+struct TriggerCase {
+    const char *name;
+    Trigger trigger;
+};
+
+const std::array<TriggerCase, 7> triggers = {{
+    {"Go click", Trigger::GoClick},
+    {"Alt+G", Trigger::AltG},
+    {"Enter", Trigger::Enter},
+    {"Shift+Enter", Trigger::ShiftEnter},
+    {"Ctrl+Enter", Trigger::CtrlEnter},
+    {"Alt+Enter", Trigger::AltEnter},
+    {"keypad Enter", Trigger::KeypadEnter},
+}};
+
+struct KeywordCase {
+    const char *name;
+    QString text;
+};
+
+const std::array<KeywordCase, 6> keywordCases = {{
+    {"plain words", QStringLiteral("linear algebra")},
+    {"query characters", QStringLiteral("c# & C++ 100%")},
+    {"non-ASCII", QStringLiteral("r\u00e9sum\u00e9 \u6587\u6863")},
+    {"empty", QString()},
+    {"the placeholder", placeholder},
+    {"address syntax", QStringLiteral("a=b&q=x;y #top ~me/?.*")},
+}};
+
+// -2 leaves the choice as the window opened it.
+struct FileTypeCase {
+    const char *name;
+    int index;
+};
+
+constexpr int asOpened = -2;
+
+const std::array<FileTypeCase, 6> fileTypeCases = {{
+    {"PDF as opened", asOpened},
+    {"Word", 1},
+    {"Excel", 2},
+    {"PowerPoint", 3},
+    {"RTF", 4},
+    {"none selected", -1},
+}};
+
+// The query value as a form decoder reads it: '+' is a space, %XX a byte.
+QByteArray formDecodedQueryValue(const QUrl &url, const QByteArray &key)
+{
+    const QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
+    for (const QByteArray &pair : query.split('&')) {
+        if (pair.startsWith(key + '=')) {
+            QByteArray value = pair.mid(key.size() + 1);
+            value.replace('+', ' ');
+            return QByteArray::fromPercentEncoding(value);
+        }
+    }
+    return "<no " + key + ">";
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Trigger)
+
+class TestSearchControls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startPageIsRequestedOnceOnShow();
+    void searchRequestsTheResultsPage_data();
+    void searchRequestsTheResultsPage();
+    void eachSearchReplacesThePage();
+    void placeholderHandling_data();
+    void placeholderHandling();
+
+private:
+    void waitForLoad(QSignalSpy &loads);
+
+    BlockingRecorder m_recorder;
+};
+
+void TestSearchControls::init()
+{
+    m_recorder.mainFrameRequests.clear();
+    m_recorder.allRequests.clear();
+    Application->CreateForm(Form1);
+    attachRecorder(Form1->wb1, &m_recorder);
+    QSignalSpy loads(Form1->wb1, &QWebEngineView::loadFinished);
+    Form1->showInitially();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 10000);
+    // The start page must be on its way before a search may replace it.
+    waitForLoad(loads);
+    QCOMPARE(m_recorder.mainFrameRequests.size(), 1);
+}
+
+void TestSearchControls::cleanup()
+{
+    delete Form1;
+    Form1 = nullptr;
+    QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(nullptr);
+}
+
+void TestSearchControls::waitForLoad(QSignalSpy &loads)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1, 30000);
+}
+
+void TestSearchControls::startPageIsRequestedOnceOnShow()
+{
+    QCOMPARE(m_recorder.mainFrameRequests, QList<QUrl>({QUrl(QString::fromStdString(search::startAddress()))}));
+    QCOMPARE(m_recorder.mainFrameRequests.at(0).toEncoded(), QByteArray("http://search.quillora.test/search/quillora.html"));
+
+    // Being shown again, by the window manager or by the program, is not a
+    // new first show.
+    QSignalSpy starts(Form1->wb1, &QWebEngineView::loadStarted);
+    Form1->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->isMinimized(), 10000);
+    Form1->showMaximized();
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->isMaximized() && Form1->isActiveWindow(), 10000);
+    Form1->hide();
+    Form1->showInitially();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    // Proving that nothing happens needs a bounded wait; it can only miss a
+    // fault on a slow machine, never report one that is not there.
+    QVERIFY(!starts.wait(3000));
+    QCOMPARE(m_recorder.mainFrameRequests.size(), 1);
+}
+
+void TestSearchControls::searchRequestsTheResultsPage_data()
+{
+    QTest::addColumn<QString>("keywords");
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<Trigger>("trigger");
+
+    // Every keyword text meets every trigger, and the file types rotate so
+    // that each of them meets every trigger and every keyword text too.
+    for (std::size_t t = 0; t < triggers.size(); ++t) {
+        for (std::size_t k = 0; k < keywordCases.size(); ++k) {
+            const FileTypeCase &fileType = fileTypeCases[(k + t) % fileTypeCases.size()];
+            QTest::addRow("%s, %s, %s", triggers[t].name, keywordCases[k].name, fileType.name)
+                << keywordCases[k].text << fileType.index << triggers[t].trigger;
+        }
+    }
+}
+
+void TestSearchControls::searchRequestsTheResultsPage()
+{
+    QFETCH(QString, keywords);
+    QFETCH(int, fileType);
+    QFETCH(Trigger, trigger);
+
+    if (fileType >= 0) {
+        clickOn(Form1->RadioGroup1->button(fileType));
+        QTRY_COMPARE(Form1->RadioGroup1->ItemIndex(), fileType);
+    } else if (fileType == -1) {
+        // No user action deselects every item; only the program can.
+        Form1->RadioGroup1->setItemIndex(-1);
+    }
+    const int expectedIndex = fileType == asOpened ? 0 : fileType;
+
+    // As a user would: click into the box, which clears the placeholder, then type.
+    clickOn(Form1->Edit1);
+    QTRY_VERIFY(Form1->Edit1->hasFocus());
+    QCOMPARE(Form1->Edit1->text(), QString());
+    typeText(Form1, keywords);
+    QCOMPARE(Form1->Edit1->text(), keywords);
+
+    QSignalSpy loads(Form1->wb1, &QWebEngineView::loadFinished);
+    QSignalSpy enterSeenByTheBox(Form1->Edit1, &QLineEdit::returnPressed);
+    switch (trigger) {
+    case Trigger::GoClick: clickOn(Form1->Button1); break;
+    case Trigger::AltG: pressKey(Form1, Qt::Key_G, Qt::AltModifier); break;
+    case Trigger::Enter: pressKey(Form1, Qt::Key_Return); break;
+    case Trigger::ShiftEnter: pressKey(Form1, Qt::Key_Return, Qt::ShiftModifier); break;
+    case Trigger::CtrlEnter: pressKey(Form1, Qt::Key_Return, Qt::ControlModifier); break;
+    case Trigger::AltEnter: pressKey(Form1, Qt::Key_Return, Qt::AltModifier); break;
+    case Trigger::KeypadEnter: pressKey(Form1, Qt::Key_Enter, Qt::KeypadModifier); break;
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.mainFrameRequests.size(), 2, 30000);
+    waitForLoad(loads);
+    QCOMPARE(m_recorder.mainFrameRequests.size(), 2);
+
+    const QUrl requested = m_recorder.mainFrameRequests.at(1);
+    const QByteArray keywordBytes = keywords.toUtf8();
+    QByteArray expected = QByteArray::fromStdString(
+        search::resultsAddress({keywordBytes.constData(), std::size_t(keywordBytes.size())}, expectedIndex));
+    // "~" travels plainly: the same address by RFC 3986, and QUrl writes it so.
+    expected.replace("%7E", "~");
+    QCOMPARE(requested.toEncoded(), expected);
+    QVERIFY(requested.toEncoded().startsWith(QByteArray::fromStdString(search::resultsPrefix())));
+
+    const std::string_view term = search::fileTypeTerm(expectedIndex);
+    QCOMPARE(formDecodedQueryValue(requested, "q"), keywordBytes + ' ' + QByteArray(term.data(), qsizetype(term.size())));
+    QCOMPARE(formDecodedQueryValue(requested, "cof"), QByteArray("FORID:11"));
+    QCOMPARE(requested.fragment(), QString());
+
+    QTRY_VERIFY_WITH_TIMEOUT(focusIsInBrowser(Form1->wb1), 10000);
+    QVERIFY(!Form1->Edit1->hasFocus());
+
+    // Enter is not consumed: the box still gets to handle it.
+    const bool byEnter = trigger != Trigger::GoClick && trigger != Trigger::AltG;
+    QCOMPARE(enterSeenByTheBox.count(), byEnter ? 1 : 0);
+    // Searching changes nothing in the controls.
+    QCOMPARE(Form1->Edit1->text(), keywords);
+    QCOMPARE(Form1->RadioGroup1->ItemIndex(), expectedIndex);
+}
+
+void TestSearchControls::eachSearchReplacesThePage()
+{
+    const QStringList searches = {QStringLiteral("first"), QStringLiteral("first"), QStringLiteral("second")};
+    clickOn(Form1->Edit1);
+    for (qsizetype i = 0; i < searches.size(); ++i) {
+        Form1->Edit1->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(Form1->Edit1->hasFocus());
+        Form1->Edit1->setText(searches.at(i));
+        QSignalSpy loads(Form1->wb1, &QWebEngineView::loadFinished);
+        pressKey(Form1, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_recorder.mainFrameRequests.size(), int(i) + 2, 30000);
+        waitForLoad(loads);
+        const QByteArray bytes = searches.at(i).toUtf8();
+        QCOMPARE(m_recorder.mainFrameRequests.last().toEncoded(),
+                 QByteArray::fromStdString(search::resultsAddress({bytes.constData(), std::size_t(bytes.size())}, 0)));
+        QCOMPARE(Form1->wb1->url(), m_recorder.mainFrameRequests.last());
+    }
+    // The same search twice is two requests: no memory of the last query.
+    QCOMPARE(m_recorder.mainFrameRequests.at(1), m_recorder.mainFrameRequests.at(2));
+}
+
+void TestSearchControls::placeholderHandling_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("byTab");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");
+
+    const QString oneSpaceLess = placeholder.chopped(1);
+    QTest::newRow("click clears the exact placeholder") << placeholder << false << "" << "";
+    QTest::newRow("click on the placeholder, then typing") << placeholder << false << "pdf manuals" << "pdf manuals";
+    QTest::newRow("click keeps it with one trailing space less") << oneSpaceLess << false << "" << oneSpaceLess;
+    QTest::newRow("click keeps it with one trailing space more") << placeholder + ' ' << false << "" << placeholder + ' ';
+    QTest::newRow("click keeps it in other letter case") << placeholder.toLower() << false << "" << placeholder.toLower();
+    QTest::newRow("click keeps it with a leading space") << ' ' + placeholder.chopped(1) << false << "" << ' ' + placeholder.chopped(1);
+    QTest::newRow("click leaves the empty box empty") << "" << false << "" << "";
+    QTest::newRow("click into other text, typing adds to it") << "old words" << false << " more" << "old words more";
+    QTest::newRow("Tab keeps the placeholder, selected") << placeholder << true << "" << placeholder;
+    QTest::newRow("Tab, then typing replaces the placeholder") << placeholder << true << "pdf manuals" << "pdf manuals";
+    QTest::newRow("Tab, then typing replaces other text") << "old words" << true << "new" << "new";
+    QTest::newRow("Tab into the empty box, then typing") << "" << true << "new" << "new";
+}
+
+void TestSearchControls::placeholderHandling()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, byTab);
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+
+    Form1->Edit1->setText(before);
+    if (byTab) {
+        // Button2 comes just before the box in the tab order.
+        Form1->Button2->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(Form1->Button2->hasFocus());
+        pressKey(Form1, Qt::Key_Tab);
+        QTRY_VERIFY(Form1->Edit1->hasFocus());
+        QCOMPARE(Form1->Edit1->selectedText(), before);
+    } else {
+        clickOn(Form1->Edit1);
+        QTRY_VERIFY(Form1->Edit1->hasFocus());
+        QCOMPARE(Form1->Edit1->selectedText(), QString());
+    }
+    typeText(Form1, typed);
+    QCOMPARE(Form1->Edit1->text(), after);
+    // Neither entering the box nor typing searches.
+    QCOMPARE(m_recorder.mainFrameRequests.size(), 1);
+}
+
+QUILLORA_GUI_TEST_MAIN(TestSearchControls)
+#include "test_search_controls.moc"
