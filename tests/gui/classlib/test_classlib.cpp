@@ -1,0 +1,227 @@
+#include "GuiTestSupport.h"
+
+#include "DockLayout.h"
+#include "TEdit.h"
+#include "TPanel.h"
+#include "TRadioGroup.h"
+#include "VirtualKeys.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+
+Q_DECLARE_METATYPE(TShiftState)
+
+// The window services the main window is built from, each on its own.
+class TestClasslib : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void virtualKeyCodes_data();
+    void virtualKeyCodes();
+    void editReportsKeyDownBeforeHandlingIt();
+    void editHandlerCanSwallowAKey();
+    void editSelectsAllOnlyForKeyboardFocus_data();
+    void editSelectsAllOnlyForKeyboardFocus();
+    void editClickIsAMouseClickOnly();
+    void radioGroupIndexIsClamped_data();
+    void radioGroupIndexIsClamped();
+    void panelDocksChildrenByAlignment();
+    void panelRedocksAfterEverySizeChange();
+};
+
+void TestClasslib::virtualKeyCodes_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("code");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 13;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 13;
+    QTest::newRow("Shift+Return") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << 13;
+    QTest::newRow("letter A") << int(Qt::Key_A) << int(Qt::NoModifier) << 0x41;
+    QTest::newRow("letter z with Shift") << int(Qt::Key_Z) << int(Qt::ShiftModifier) << 0x5A;
+    QTest::newRow("digit 7") << int(Qt::Key_7) << int(Qt::NoModifier) << 0x37;
+    QTest::newRow("keypad 7") << int(Qt::Key_7) << int(Qt::KeypadModifier) << 0x67;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << 0x1B;
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << 0x09;
+    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier) << 0x73;
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << 0x2E;
+    QTest::newRow("no code for a media key") << int(Qt::Key_MediaPlay) << int(Qt::NoModifier) << 0;
+}
+
+void TestClasslib::virtualKeyCodes()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, code);
+    const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(int(virtualKeyCode(event)), code);
+}
+
+void TestClasslib::editReportsKeyDownBeforeHandlingIt()
+{
+    TEdit edit;
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QList<QPair<int, TShiftState>> seen;
+    QString textWhenSeen;
+    connect(&edit, &TEdit::OnKeyDown, this, [&](QObject *sender, quint16 &key, TShiftState shift) {
+        QCOMPARE(sender, &edit);
+        if (key >= 0x10 && key <= 0x12)
+            return; // the modifier keys' own presses
+        seen.append({key, shift});
+        textWhenSeen = edit.text();
+    });
+    QTest::keyClick(&edit, Qt::Key_X);
+    QCOMPARE(textWhenSeen, QString()); // not yet typed when the handler ran
+    QCOMPARE(edit.text(), QStringLiteral("x"));
+    QTest::keyClick(&edit, Qt::Key_Return, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::keyClick(&edit, Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier);
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen.at(0).first, 0x58);
+    QCOMPARE(seen.at(1).first, 13);
+    QCOMPARE(seen.at(1).second, TShiftState(TShiftFlag::ssShift) | TShiftFlag::ssCtrl);
+    QCOMPARE(seen.at(2).first, 13);
+    QCOMPARE(seen.at(2).second, TShiftState(TShiftFlag::ssAlt));
+}
+
+void TestClasslib::editHandlerCanSwallowAKey()
+{
+    TEdit edit;
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    connect(&edit, &TEdit::OnKeyDown, this, [](QObject *, quint16 &key, TShiftState) {
+        if (key == 'Q')
+            key = 0;
+    });
+    QTest::keyClicks(&edit, "aqb");
+    QCOMPARE(edit.text(), QStringLiteral("ab"));
+}
+
+void TestClasslib::editSelectsAllOnlyForKeyboardFocus_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("selectsAll");
+    QTest::newRow("Tab") << int(Qt::TabFocusReason) << true;
+    QTest::newRow("Shift+Tab") << int(Qt::BacktabFocusReason) << true;
+    QTest::newRow("mouse click") << int(Qt::MouseFocusReason) << false;
+    QTest::newRow("program") << int(Qt::OtherFocusReason) << false;
+}
+
+void TestClasslib::editSelectsAllOnlyForKeyboardFocus()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, selectsAll);
+    QWidget window;
+    auto *other = new QLineEdit(&window);
+    auto *edit = new TEdit(&window);
+    edit->move(0, 40);
+    edit->setText(QStringLiteral("some words"));
+    edit->setCursorPosition(2);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    edit->setFocus(Qt::FocusReason(reason));
+    QTRY_VERIFY(edit->hasFocus());
+    QCOMPARE(edit->selectedText(), selectsAll ? QStringLiteral("some words") : QString());
+}
+
+void TestClasslib::editClickIsAMouseClickOnly()
+{
+    TEdit edit;
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QSignalSpy clicks(&edit, &TEdit::OnClick);
+    QTest::keyClick(&edit, Qt::Key_Space);
+    QTest::mouseClick(&edit, Qt::RightButton);
+    QCOMPARE(clicks.count(), 0);
+    QTest::mouseClick(&edit, Qt::LeftButton);
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(clicks.at(0).at(0).value<QObject *>(), &edit);
+}
+
+void TestClasslib::radioGroupIndexIsClamped_data()
+{
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("first") << 0 << 0;
+    QTest::newRow("last") << 4 << 4;
+    QTest::newRow("none") << -1 << -1;
+    QTest::newRow("below none") << -7 << -1;
+    QTest::newRow("INT_MIN") << INT_MIN << -1;
+    QTest::newRow("one past the end") << 5 << 4;
+    QTest::newRow("INT_MAX") << INT_MAX << 4;
+}
+
+void TestClasslib::radioGroupIndexIsClamped()
+{
+    QFETCH(int, requested);
+    QFETCH(int, expected);
+    TRadioGroup group;
+    group.setItems({"a", "b", "c", "d", "e"});
+    QCOMPARE(group.ItemIndex(), -1);
+    group.setItemIndex(2);
+    group.setItemIndex(requested);
+    QCOMPARE(group.ItemIndex(), expected);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(group.button(i)->isChecked(), i == expected);
+}
+
+void TestClasslib::panelDocksChildrenByAlignment()
+{
+    TPanel panel;
+    panel.resize(300, 200);
+    auto make = [&panel](const char *align, QRect geometry) {
+        auto *child = new QWidget(&panel);
+        if (align)
+            child->setProperty("Align", QString::fromLatin1(align));
+        child->setGeometry(geometry);
+        return child;
+    };
+    QWidget *client = make("alClient", QRect(5, 5, 10, 10));
+    QWidget *top = make("alTop", QRect(50, 50, 10, 30));
+    QWidget *bottom = make("alBottom", QRect(50, 50, 10, 20));
+    QWidget *none = make("alNone", QRect(7, 9, 11, 13));
+    QWidget *unaligned = make(nullptr, QRect(17, 19, 21, 23));
+    QWidget *custom = make("alCustom", QRect(1, 2, 3, 4));
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_COMPARE(top->geometry(), QRect(0, 0, 300, 30));
+    QCOMPARE(bottom->geometry(), QRect(0, 180, 300, 20));
+    QCOMPARE(client->geometry(), QRect(0, 30, 300, 150));
+    QCOMPARE(none->geometry(), QRect(7, 9, 11, 13));
+    QCOMPARE(unaligned->geometry(), QRect(17, 19, 21, 23));
+    QCOMPARE(custom->geometry(), QRect(1, 2, 3, 4));
+}
+
+void TestClasslib::panelRedocksAfterEverySizeChange()
+{
+    TPanel panel;
+    auto *top = new QWidget(&panel);
+    top->setProperty("Align", QStringLiteral("alTop"));
+    top->resize(10, 40);
+    auto *client = new QWidget(&panel);
+    client->setProperty("Align", QStringLiteral("alClient"));
+    panel.resize(200, 100);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_COMPARE(client->geometry(), QRect(0, 40, 200, 60));
+
+    panel.setHeight(30); // smaller than the top child: it keeps its height, clipped
+    QTRY_COMPARE(client->geometry(), QRect(0, 40, 200, 0));
+    QCOMPARE(top->geometry(), QRect(0, 0, 200, 40));
+    panel.setWidth(-5);
+    QTRY_COMPARE(panel.width(), 0);
+    QCOMPARE(top->width(), 0);
+
+    panel.setWidth(250);
+    panel.setHeight(300);
+    QTRY_COMPARE(client->geometry(), QRect(0, 40, 250, 260));
+    QCOMPARE(top->geometry(), QRect(0, 0, 250, 40));
+}
+
+QUILLORA_GUI_TEST_MAIN(TestClasslib)
+#include "test_classlib.moc"
