@@ -22,8 +22,8 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     QWebEngineView view;
-    view.resize(683, 443);
     view.load(QUrl(QString::fromLocal8Bit(argv[1]), QUrl::StrictMode));
-    view.show();
+    // Maximised, as the program starts, so both draw the same area.
+    view.showMaximized();
     return application.exec();
 }

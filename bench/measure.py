@@ -1,0 +1,570 @@
+#!/usr/bin/env python3
+"""Measures Quillora beside a bare Qt WebEngine view and Chromium.
+
+Runs on the display named by DISPLAY (bench/run starts one with
+scripts/with-desktop) and prints one table. Figures are reported against
+their goals; none of them makes this script fail.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import json
+import os
+import platform
+import queue
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+START_PATH = "/search/quillora.html"
+RESULTS_PATH = "/search/quilloraresult.html"
+LOADED_PATH = "/search/loaded"
+
+# Qt here never sees an injected button press (the window manager's
+# click-to-focus grab swallows it), so the keyword box is reached with Tab:
+# it selects its text when Tab focuses it, and typing replaces it.
+MAX_TABS = 8
+
+
+def now_ns():
+    return time.monotonic_ns()
+
+
+def median(values):
+    return statistics.median(values) if values else None
+
+
+# --------------------------------------------------------------------------
+# the loopback site
+
+
+class Site:
+    """The site process and the requests it has logged, in order."""
+
+    def __init__(self, script, port, log_path):
+        self.process = subprocess.Popen(
+            [sys.executable, str(script), "--port", str(port)],
+            stdout=subprocess.PIPE, stderr=open(log_path, "ab"), text=True)
+        self.port = port
+        self.events = []
+        self.cond = threading.Condition()
+        first = self.process.stdout.readline()
+        if not first.startswith("ready"):
+            raise RuntimeError(f"the loopback site did not start: {first!r}")
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            stamp, method, path = line.rstrip("\n").split(" ", 2)
+            with self.cond:
+                self.events.append((int(stamp), method, path))
+                self.cond.notify_all()
+
+    def mark(self):
+        with self.cond:
+            return len(self.events)
+
+    def wait_for(self, since, predicate, timeout):
+        """The first request logged at or after index `since` that matches,
+        as (index, timestamp, path), or None after `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        index = since
+        with self.cond:
+            while True:
+                while index < len(self.events):
+                    stamp, method, path = self.events[index]
+                    index += 1
+                    if method == "GET" and predicate(path):
+                        return index, stamp, path
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self.cond.wait(left)
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.port}{path}"
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(5)
+
+
+# --------------------------------------------------------------------------
+# processes
+
+
+def proc_table():
+    """pid -> (ppid, pgid) for every process we can see."""
+    table = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = Path(f"/proc/{entry}/stat").read_text()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        table[int(entry)] = (int(fields[1]), int(fields[2]))
+    return table
+
+
+def process_tree(root):
+    """The root, its descendants, and anything left in its process group
+    (a helper that detached from its parent still belongs to the program)."""
+    table = proc_table()
+    children = {}
+    for pid, (ppid, _) in table.items():
+        children.setdefault(ppid, []).append(pid)
+    tree, todo = set(), [root]
+    while todo:
+        pid = todo.pop()
+        if pid in tree or pid not in table:
+            continue
+        tree.add(pid)
+        todo.extend(children.get(pid, []))
+    tree.update(pid for pid, (_, pgid) in table.items() if pgid == root)
+    return sorted(tree)
+
+
+def tree_memory(root):
+    """Summed RSS and PSS in KiB of the process tree, and its process count."""
+    rss = pss = count = 0
+    for pid in process_tree(root):
+        try:
+            text = Path(f"/proc/{pid}/smaps_rollup").read_text()
+        except OSError:
+            continue
+        values = dict(re.findall(r"^(Rss|Pss):\s+(\d+) kB", text, re.M))
+        if "Rss" not in values:
+            continue
+        rss += int(values["Rss"])
+        pss += int(values["Pss"])
+        count += 1
+    return rss, pss, count
+
+
+def group_alive(pgid):
+    return any(g == pgid for _, g in proc_table().values())
+
+
+def stop_group(process):
+    """Ends the process group the program was started in (its own session)."""
+    pgid = process.pid
+    for sig, grace in ((signal.SIGTERM, 5.0), (signal.SIGKILL, 5.0)):
+        try:
+            os.killpg(pgid, sig)
+        except ProcessLookupError:
+            pass
+        deadline = time.monotonic() + grace
+        while time.monotonic() < deadline:
+            process.poll()
+            if not group_alive(pgid):
+                process.wait(1)
+                return
+            time.sleep(0.05)
+    process.wait(1)
+
+
+# --------------------------------------------------------------------------
+# key and pointer injection
+
+
+class Keyboard:
+    """Presses Enter through XTEST in this process, so the moment of the
+    press is known to well under a millisecond; xdotool does the rest."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("cannot open the X display")
+        self.enter = self.x11.XKeysymToKeycode(self.display, 0xFF0D)  # XK_Return
+
+    def press_enter(self):
+        """Presses and releases Enter. Returns (before, after): the times just
+        before the press was sent and once the X server had taken it."""
+        before = now_ns()
+        self.xtst.XTestFakeKeyEvent(self.display, self.enter, 1, 0)
+        self.x11.XSync(self.display, 0)
+        after = now_ns()
+        self.xtst.XTestFakeKeyEvent(self.display, self.enter, 0, 0)
+        self.x11.XSync(self.display, 0)
+        return before, after
+
+
+def xdotool(*args, check=True):
+    return subprocess.run(["xdotool", *args], check=check, capture_output=True, text=True).stdout
+
+
+def find_window(pid, timeout):
+    """The largest visible top-level window that belongs to pid."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        ids = xdotool("search", "--onlyvisible", "--pid", str(pid), check=False).split()
+        best = None
+        for wid in ids:
+            shape = xdotool("getwindowgeometry", "--shell", wid, check=False)
+            size = dict(line.split("=", 1) for line in shape.split() if "=" in line)
+            area = int(size.get("WIDTH", 0)) * int(size.get("HEIGHT", 0))
+            if area > 100 * 100 and (best is None or area > best[1]):
+                best = (wid, area, f"{size['WIDTH']}x{size['HEIGHT']}")
+        if best:
+            return best[0], best[2]
+        time.sleep(0.1)
+    return None, None
+
+
+# --------------------------------------------------------------------------
+# the programs
+
+
+class Program:
+    def __init__(self, name, label, command, env=None):
+        self.name, self.label, self.command, self.env = name, label, command, env or {}
+
+    def launch(self, workdir, log):
+        env = dict(os.environ)
+        env.update(self.env)
+        # A fresh profile every time: nothing cached from an earlier run.
+        for var in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+            env[var] = str(workdir / var.lower())
+        command = [part.replace("@PROFILE@", str(workdir / "profile")) for part in self.command]
+        return subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT, start_new_session=True)
+
+
+def programs(args, site):
+    start = site.url(START_PATH)
+    chromium = [args.chromium, f"--app={start}", "--user-data-dir=@PROFILE@", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--start-maximized"]
+    if os.geteuid() == 0:
+        chromium.append("--no-sandbox")
+    return [
+        Program("ours", "Quillora", [str(args.program)]),
+        Program("floor", "bare QWebEngineView", [str(args.floor), start]),
+        Program("chromium", "Chromium --app", chromium),
+    ]
+
+
+class Session:
+    """One program, started cold and left running until stop()."""
+
+    def __init__(self, program, site, scratch, settle):
+        self.program, self.site = program, site
+        self.workdir = Path(tempfile.mkdtemp(prefix=f"{program.name}-", dir=scratch))
+        self.log = open(self.workdir / "output.log", "wb")
+        self.settle = settle
+        self.start_ms = self.memory = self.window = self.geometry = None
+        self.error = None
+
+    def start(self, timeout):
+        mark = self.site.mark()
+        started = now_ns()
+        self.process = self.program.launch(self.workdir, self.log)
+        hit = self.site.wait_for(mark, lambda p: p.split("?", 1)[0] == START_PATH, timeout)
+        if hit is None:
+            self.error = f"no request for {START_PATH} within {timeout:.0f} s"
+            return False
+        index, stamp, _ = hit
+        self.start_ms = (stamp - started) / 1e6
+        loaded = self.site.wait_for(index, lambda p: p.startswith(LOADED_PATH), timeout)
+        if loaded is None:
+            self.error = "the start page did not finish loading"
+            return False
+        self.marker = loaded[0]
+        time.sleep(self.settle)
+        self.memory = tree_memory(self.process.pid)
+        return True
+
+    def stop(self):
+        stop_group(self.process)
+        self.log.close()
+        shutil.rmtree(self.workdir / "profile", ignore_errors=True)
+        for var in ("xdg_config_home", "xdg_cache_home", "xdg_data_home"):
+            shutil.rmtree(self.workdir / var, ignore_errors=True)
+
+
+# --------------------------------------------------------------------------
+# measurements
+
+
+def measure_starts(args, site, progs, scratch):
+    """Alternating cold starts; the first round only warms the file cache."""
+    results = {p.name: {"start": [], "rss": [], "pss": [], "procs": [], "errors": []} for p in progs}
+    for round_no in range(args.runs + 1):
+        order = progs[round_no % len(progs):] + progs[:round_no % len(progs)]
+        for program in order:
+            session = Session(program, site, scratch, args.settle)
+            ok = session.start(args.timeout)
+            session.stop()
+            tag = "warm-up" if round_no == 0 else f"run {round_no}"
+            if not ok:
+                results[program.name]["errors"].append(session.error)
+                print(f"  {tag:8} {program.label:22} {session.error}", file=sys.stderr)
+                continue
+            rss, pss, count = session.memory
+            print(f"  {tag:8} {program.label:22} start {session.start_ms:7.1f} ms"
+                  f"   RSS {rss / 1024:6.1f} MiB   PSS {pss / 1024:6.1f} MiB   {count} processes",
+                  file=sys.stderr)
+            if round_no == 0:
+                continue
+            r = results[program.name]
+            r["start"].append(session.start_ms)
+            r["rss"].append(rss / 1024)
+            r["pss"].append(pss / 1024)
+            r["procs"].append(count)
+    return results
+
+
+def type_text(text, select=True):
+    if select:
+        xdotool("key", "--clearmodifiers", "ctrl+a")
+    xdotool("type", "--delay", "1", text)
+
+
+def one_search(site, keyboard, keywords, expect, timeout=10.0):
+    """Presses Enter after the text is in place; the latency to the results
+    request, the time the X server took the press, and the request path."""
+    time.sleep(0.15)  # let the typed text settle so only Enter is measured
+    mark = site.mark()
+    before, after = keyboard.press_enter()
+    hit = site.wait_for(mark, lambda p: p.startswith(RESULTS_PATH) and f"q={keywords}" in p, timeout)
+    if hit is None:
+        return None
+    index, stamp, path = hit
+    if not expect(path):
+        return None
+    site.wait_for(index, lambda p: p.startswith(LOADED_PATH), timeout)
+    return (stamp - before) / 1e6, (after - before) / 1e6, path
+
+
+def measure_latency(args, site, program, scratch, keyboard):
+    """Enter to results request, over args.searches searches in one session."""
+    session = Session(program, site, scratch, args.settle)
+    out = {"latency": [], "inject": [], "xdotool": [], "error": None, "note": ""}
+    try:
+        if not session.start(args.timeout):
+            out["error"] = session.error
+            return out
+        wid, geometry = find_window(session.process.pid, 10)
+        if wid is None:
+            out["error"] = "no window found"
+            return out
+        ours = program.name == "ours"
+        # Ours types into its keyword box and adds the file-type term; the
+        # others type into the page's own search field.
+        expect = (lambda p: "filetype" in p) if ours else (lambda p: "filetype" not in p)
+        if ours:
+            # Count the Tabs that lead to the keyword box, at start and then
+            # from the browser, where each search leaves the focus.
+            tabs = []
+            for phase in ("start", "after a search"):
+                for n in range(1, MAX_TABS + 1):
+                    xdotool("key", "Tab")
+                    probe = f"locate{len(tabs)}x{n}"
+                    type_text(probe, select=False)
+                    if one_search(site, keyboard, probe, expect, timeout=2.0):
+                        tabs.append(n)
+                        break
+                else:
+                    out["error"] = f"Tab never reached the keyword box ({phase})"
+                    return out
+            out["note"] = f"keyword box reached with {tabs[0]} Tab(s) at start, {tabs[1]} after a search"
+        else:
+            shape = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", wid).split())
+            spot = (int(shape["WIDTH"]) // 2, int(shape["HEIGHT"]) // 2)
+        out["note"] = "; ".join(filter(None, [f"window {geometry}", out["note"]]))
+        for i in range(args.searches):
+            keywords = f"quest{i}"
+            if ours:
+                for _ in range(tabs[1]):
+                    xdotool("key", "Tab")
+                type_text(keywords, select=False)
+            else:
+                xdotool("mousemove", "--window", wid, str(spot[0]), str(spot[1]), "click", "1")
+                type_text(keywords)
+            got = one_search(site, keyboard, keywords, expect)
+            if got is None:
+                out["error"] = f"search {i} sent no results request"
+                break
+            latency, inject, _ = got
+            out["latency"].append(latency)
+            out["inject"].append(inject)
+        # For comparison: what the same press costs through xdotool.
+        for _ in range(5):
+            t = now_ns()
+            xdotool("key", "--delay", "0", "shift")
+            out["xdotool"].append((now_ns() - t) / 1e6)
+    finally:
+        session.stop()
+    return out
+
+
+def measure_addresses(args):
+    out = subprocess.run([str(args.address_bench), "--benchmark_format=json",
+                          "--benchmark_min_time=0.5", "--benchmark_repetitions=3",
+                          "--benchmark_report_aggregates_only=true"],
+                         check=True, capture_output=True, text=True).stdout
+    rows = []
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        size = int(b["run_name"].split("/")[-1])
+        unit = {"ns": 1, "us": 1e3, "ms": 1e6}[b["time_unit"]]
+        rows.append((size, b["real_time"] * unit, b["bytes_per_second"]))
+    return sorted(rows)
+
+
+# --------------------------------------------------------------------------
+# report
+
+
+def machine():
+    cpu = "unknown"
+    for line in Path("/proc/cpuinfo").read_text().splitlines():
+        if line.startswith("model name"):
+            cpu = line.split(":", 1)[1].strip()
+            break
+    mem = int(re.search(r"MemTotal:\s+(\d+)", Path("/proc/meminfo").read_text()).group(1))
+    return cpu, os.cpu_count(), mem / 1024 / 1024, platform.release()
+
+
+def fmt(value, unit="", digits=1):
+    return "n/a" if value is None else f"{value:.{digits}f}{unit}"
+
+
+def ratio(a, b):
+    return None if a is None or b is None or b == 0 else a / b
+
+
+def verdict(value, goal):
+    if value is None:
+        return "not measured"
+    return "meets" if value <= goal else "misses"
+
+
+def report(args, starts, latency, addresses, versions):
+    lines = []
+    add = lines.append
+    med = {name: {k: median(v) for k, v in r.items() if k != "errors"} for name, r in starts.items()}
+    cpu, cores, mem_gib, kernel = machine()
+    add(f"Quillora benchmarks, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}")
+    add(f"Machine: {cpu}, {cores} cores, {mem_gib:.1f} GiB, Linux {kernel}; "
+        f"Qt {versions['qt']}; {versions['chromium']}")
+    add(f"Display: Xvfb 1280x1024x24 with openbox (scripts/with-desktop), all three programs alternating; "
+        f"{args.runs} runs each after one warm-up round; medians")
+    add("")
+    add("| figure | Quillora | bare QWebEngineView | Chromium --app | Quillora / floor | Quillora / Chromium | goal |")
+    add("|---|---|---|---|---|---|---|")
+
+    def row(title, key, unit, goal_text, digits=1):
+        o, f, c = med["ours"][key], med["floor"][key], med["chromium"][key]
+        add(f"| {title} | {fmt(o, unit, digits)} | {fmt(f, unit, digits)} | {fmt(c, unit, digits)} "
+            f"| {fmt(ratio(o, f), '', 2)} | {fmt(ratio(o, c), '', 2)} | {goal_text} |")
+
+    s_floor, s_chrome = ratio(med["ours"]["start"], med["floor"]["start"]), ratio(med["ours"]["start"], med["chromium"]["start"])
+    p_chrome = ratio(med["ours"]["pss"], med["chromium"]["pss"])
+    row("cold start to GET start page", "start", " ms",
+        f"≤ 1.10 × floor: {verdict(s_floor, 1.10)}; ≤ 0.75 × Chromium: {verdict(s_chrome, 0.75)}")
+    row("PSS, whole process tree", "pss", " MiB", f"≤ 0.70 × Chromium: {verdict(p_chrome, 0.70)}")
+    row("RSS, whole process tree (shared pages counted per process)", "rss", " MiB", "")
+    row("processes in the tree", "procs", "", "", 0)
+    lat = {name: median(r["latency"]) for name, r in latency.items()}
+    add(f"| Enter → results request, median of {args.searches} | {fmt(lat.get('ours'), ' ms', 2)} "
+        f"| {fmt(lat.get('floor'), ' ms', 2)} (page form) | {fmt(lat.get('chromium'), ' ms', 2)} (page form) "
+        f"| {fmt(ratio(lat.get('ours'), lat.get('floor')), '', 2)} | {fmt(ratio(lat.get('ours'), lat.get('chromium')), '', 2)} "
+        f"| ≤ 15 ms: {verdict(lat.get('ours'), 15.0)} |")
+    add("")
+    inject = [v for r in latency.values() for v in r["inject"]]
+    xdo = [v for r in latency.values() for v in r["xdotool"]]
+    add(f"Enter is pressed through XTEST from the driver; latency runs from just before the press to the site "
+        f"reading the request line. The press itself (XTestFakeKeyEvent + XSync round trip) takes "
+        f"{fmt(median(inject), ' ms', 3)} (max {fmt(max(inject) if inject else None, ' ms', 3)}) and is included; "
+        f"a key press through xdotool would take {fmt(median(xdo), ' ms', 1)} to return.")
+    for name, r in latency.items():
+        if r["latency"]:
+            add(f"  {name}: Enter → request min {min(r['latency']):.2f} ms, max {max(r['latency']):.2f} ms"
+                + (f"; {r['note']}" if r["note"] else ""))
+        if r["error"]:
+            add(f"  {name}: {r['error']}")
+    for name, r in starts.items():
+        if r["errors"]:
+            add(f"  {name}: {len(r['errors'])} start(s) failed: {r['errors'][0]}")
+        if r["start"]:
+            add(f"  {name}: start min {min(r['start']):.0f} ms, max {max(r['start']):.0f} ms; "
+                f"PSS min {min(r['pss']):.0f} MiB, max {max(r['pss']):.0f} MiB")
+    add("")
+    add("search::resultsAddress (Google Benchmark, median of 3):")
+    add("")
+    add("| keywords | time per address | throughput | time per keyword byte |")
+    add("|---|---|---|---|")
+    for size, ns, bps in addresses:
+        add(f"| {size} B | {ns / 1000:.2f} µs | {bps / 1024 / 1024:.0f} MiB/s | {ns / size:.2f} ns |")
+    if len(addresses) >= 2:
+        (s1, t1, _), (s2, t2, _) = addresses[-2], addresses[-1]
+        add("")
+        add(f"From {s1} B to {s2} B the keywords grow {s2 / s1:.0f}× and the time {t2 / t1:.1f}×.")
+    return "\n".join(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", type=Path, required=True)
+    parser.add_argument("--floor", type=Path, required=True)
+    parser.add_argument("--address-bench", type=Path, required=True)
+    parser.add_argument("--chromium", default="chromium")
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--searches", type=int, default=20)
+    parser.add_argument("--settle", type=float, default=2.0,
+                        help="seconds to wait after the start page loaded before reading memory")
+    parser.add_argument("--timeout", type=float, default=60.0)
+    parser.add_argument("--qt-version", default="unknown")
+    parser.add_argument("--output", type=Path, help="also write the table here")
+    args = parser.parse_args()
+
+    here = Path(__file__).resolve().parent
+    scratch = Path(tempfile.mkdtemp(prefix="quillora-bench-"))
+    site = Site(here / "site.py", args.port, scratch / "site.log")
+    try:
+        chromium_version = subprocess.run([args.chromium, "--version"], capture_output=True,
+                                          text=True).stdout.strip() or "Chromium (version unknown)"
+        progs = programs(args, site)
+        print("cold starts:", file=sys.stderr)
+        starts = measure_starts(args, site, progs, scratch)
+        keyboard = Keyboard()
+        latency = {}
+        for program in progs:
+            print(f"searches: {program.label}", file=sys.stderr)
+            latency[program.name] = measure_latency(args, site, program, scratch, keyboard)
+        print("address throughput", file=sys.stderr)
+        addresses = measure_addresses(args)
+        table = report(args, starts, latency, addresses,
+                       {"qt": args.qt_version, "chromium": chromium_version})
+        print(table)
+        if args.output:
+            args.output.write_text(table + "\n")
+    finally:
+        site.stop()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
