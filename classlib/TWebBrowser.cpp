@@ -1,10 +1,18 @@
 #include "TWebBrowser.h"
 
+#include "Download.h"
+#include "DownloadManager.h"
+#include "DownloadStrip.h"
 #include "TForm.h"
+#include "WebPage.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QOpenGLWidget>
 #include <QUrl>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 #include <cstdio>
 
@@ -16,6 +24,22 @@ TWebBrowser::TWebBrowser(QWidget *parent)
     : QWebEngineView(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+
+    // A profile without a storage name is off the record.
+    m_profile = new QWebEngineProfile(this);
+    QWebEngineSettings *settings = m_profile->settings();
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+    // Pop-ups only from a user's click.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+
+    m_downloads = new DownloadManager(m_profile, this);
+    connect(m_downloads, &DownloadManager::downloadStarted, this, &TWebBrowser::showDownload);
+
+    m_page = new WebPage(m_profile, this);
+    setPage(m_page);
+
     // The page is composited through OpenGL. Unless the window holds an
     // OpenGL child when it is first created, Qt recreates the window on the
     // page's first frame, and the window manager forgets its state (a
@@ -23,6 +47,29 @@ TWebBrowser::TWebBrowser(QWidget *parent)
     auto *surfaceAnchor = new QOpenGLWidget(this);
     surfaceAnchor->setObjectName(QStringLiteral("surfaceAnchor"));
     surfaceAnchor->hide();
+
+    // The program never deletes its window; the engine must still see the
+    // page go before the profile, and running downloads must not leave files.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TWebBrowser::releaseEngine);
+}
+
+TWebBrowser::~TWebBrowser()
+{
+    releaseEngine();
+}
+
+void TWebBrowser::releaseEngine()
+{
+    if (!m_profile)
+        return;
+    m_downloads->cancelAll();
+    delete m_strip;
+    delete m_page;
+    m_page = nullptr;
+    delete m_downloads;
+    m_downloads = nullptr;
+    delete m_profile;
+    m_profile = nullptr;
 }
 
 void TWebBrowser::Navigate(const QString &address)
@@ -31,6 +78,28 @@ void TWebBrowser::Navigate(const QString &address)
     // that it writes escaped unreserved characters (%7E) plainly, which
     // RFC 3986 defines as the same address.
     load(QUrl(address, QUrl::StrictMode));
+}
+
+void TWebBrowser::showDownload(Download *download)
+{
+    if (!m_strip) {
+        QWidget *area = parentWidget();
+        if (!area)
+            return;
+        m_strip = new DownloadStrip(area);
+        m_strip->setProperty("Align", QStringLiteral("alBottom"));
+    }
+    m_strip->addDownload(download);
+}
+
+void TWebBrowser::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    // A page's source would need a view of its own; Back, Forward and
+    // Reload stay.
+    menu->removeAction(pageAction(QWebEnginePage::ViewSource));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 bool TWebBrowser::event(QEvent *event)

@@ -1,0 +1,158 @@
+#include "DownloadItemWidget.h"
+
+#include "DesktopShell.h"
+#include "Download.h"
+
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+QToolButton *makeButton(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+} // namespace
+
+DownloadItemWidget::DownloadItemWidget(Download *download, QWidget *parent)
+    : QFrame(parent)
+    , m_download(download)
+{
+    setObjectName(QStringLiteral("downloadItem"));
+    setFrameShape(QFrame::StyledPanel);
+    setFixedWidth(300);
+
+    m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("fileName"));
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setFixedHeight(14);
+    m_progress->setTextVisible(true);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_cancel = makeButton(QStringLiteral("cancelButton"), tr("Cancel"), this);
+    m_open = makeButton(QStringLiteral("openButton"), tr("Open"), this);
+    m_showInFolder = makeButton(QStringLiteral("showInFolderButton"), tr("Show in folder"), this);
+    m_dismiss = makeButton(QStringLiteral("dismissButton"), QStringLiteral("\u00d7"), this);
+    m_dismiss->setToolTip(tr("Remove from the list"));
+
+    auto *layout = new QGridLayout(this);
+    layout->setContentsMargins(6, 2, 2, 2);
+    layout->setHorizontalSpacing(4);
+    layout->setVerticalSpacing(1);
+    layout->addWidget(m_name, 0, 0);
+    layout->addWidget(m_dismiss, 0, 1, Qt::AlignRight);
+    auto *second = new QHBoxLayout;
+    second->setSpacing(2);
+    second->addWidget(m_progress, 1);
+    second->addWidget(m_status, 1);
+    second->addWidget(m_cancel);
+    second->addWidget(m_open);
+    second->addWidget(m_showInFolder);
+    layout->addLayout(second, 1, 0, 1, 2);
+    layout->setColumnStretch(0, 1);
+
+    connect(m_cancel, &QToolButton::clicked, this, [this] {
+        if (m_download)
+            m_download->cancel();
+    });
+    connect(m_open, &QToolButton::clicked, this, &DownloadItemWidget::open);
+    connect(m_showInFolder, &QToolButton::clicked, this, &DownloadItemWidget::showInFolder);
+    connect(m_dismiss, &QToolButton::clicked, this, &DownloadItemWidget::dismiss);
+    connect(download, &Download::changed, this, &DownloadItemWidget::refresh);
+    refresh();
+}
+
+QString DownloadItemWidget::formatBytes(qint64 bytes)
+{
+    return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+void DownloadItemWidget::setNameText(const QString &name)
+{
+    m_name->setToolTip(name);
+    m_name->setText(QFontMetrics(m_name->font()).elidedText(name, Qt::ElideMiddle, 240));
+}
+
+void DownloadItemWidget::refresh()
+{
+    if (!m_download) {
+        m_progress->hide();
+        m_cancel->hide();
+        m_open->hide();
+        m_showInFolder->hide();
+        return;
+    }
+    const Download &download = *m_download;
+    setNameText(download.fileName());
+    const bool running = download.isRunning();
+    const bool completed = download.state() == Download::State::Completed;
+    m_progress->setVisible(running);
+    m_cancel->setVisible(running);
+    m_status->setVisible(!running);
+    m_open->setVisible(completed);
+    m_showInFolder->setVisible(completed);
+
+    if (running) {
+        const qint64 total = download.totalBytes();
+        if (total > 0) {
+            // QProgressBar counts in int; per mille is fine enough.
+            m_progress->setRange(0, 1000);
+            m_progress->setValue(static_cast<int>(download.receivedBytes() * 1000 / total));
+            m_progress->setFormat(
+                tr("%1 of %2").arg(formatBytes(download.receivedBytes()), formatBytes(total)));
+        } else {
+            m_progress->setRange(0, 0);
+            m_progress->setFormat(formatBytes(download.receivedBytes()));
+        }
+        return;
+    }
+    switch (download.state()) {
+    case Download::State::Completed:
+        m_status->setText(m_shellFailed ? tr("No application could open it") : formatBytes(download.receivedBytes()));
+        break;
+    case Download::State::Cancelled:
+        m_status->setText(tr("Cancelled"));
+        break;
+    case Download::State::Failed:
+        m_status->setText(tr("Failed: %1").arg(download.errorString()));
+        m_status->setToolTip(download.errorString());
+        break;
+    case Download::State::Running:
+        break;
+    }
+}
+
+void DownloadItemWidget::open()
+{
+    if (!m_download)
+        return;
+    m_shellFailed = !DesktopShell::open(QUrl::fromLocalFile(m_download->filePath()).toEncoded());
+    refresh();
+}
+
+void DownloadItemWidget::showInFolder()
+{
+    if (!m_download)
+        return;
+    m_shellFailed = !DesktopShell::open(QUrl::fromLocalFile(m_download->directory()).toEncoded());
+    refresh();
+}
+
+void DownloadItemWidget::dismiss()
+{
+    emit dismissed(this);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+
+class Download;
+class QLabel;
+class QProgressBar;
+class QToolButton;
+
+// One entry of the download strip: the file's name, its progress in bytes and
+// Cancel while it runs; Open and Show in folder once it is saved; the reason
+// when it failed. Dismissing it asks the strip to remove it.
+class DownloadItemWidget : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit DownloadItemWidget(Download *download, QWidget *parent = nullptr);
+
+    Download *download() const { return m_download; }
+
+    // "1.5 MB", as the strip shows sizes.
+    static QString formatBytes(qint64 bytes);
+
+signals:
+    void dismissed(DownloadItemWidget *item);
+
+private:
+    void refresh();
+    void open();
+    void showInFolder();
+    void dismiss();
+    void setNameText(const QString &name);
+
+    QPointer<Download> m_download;
+    QLabel *m_name = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_status = nullptr;
+    QToolButton *m_cancel = nullptr;
+    QToolButton *m_open = nullptr;
+    QToolButton *m_showInFolder = nullptr;
+    QToolButton *m_dismiss = nullptr;
+    bool m_shellFailed = false;
+};
