@@ -24,6 +24,9 @@ TForm1::TForm1(QWidget *parent)
     RadioGroup1 = m_ui->RadioGroup1;
     wb1 = m_ui->wb1;
     btn1 = m_ui->btn1;
+    bsBusinessSkinForm1 = m_ui->bsBusinessSkinForm1;
+    bsSkinData1 = m_ui->bsSkinData1;
+    bsCompressedStoredSkin1 = m_ui->bsCompressedStoredSkin1;
 }
 
 TForm1::~TForm1()

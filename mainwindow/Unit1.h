@@ -8,6 +8,9 @@
 #include "TPanel.h"
 #include "TRadioGroup.h"
 #include "TWebBrowser.h"
+#include "TbsBusinessSkinForm.h"
+#include "TbsCompressedStoredSkin.h"
+#include "TbsSkinData.h"
 
 namespace Ui {
 class TForm1;
@@ -34,6 +37,9 @@ public:
     TRadioGroup *RadioGroup1 = nullptr;
     TWebBrowser *wb1 = nullptr;
     TButton *btn1 = nullptr;
+    TbsBusinessSkinForm *bsBusinessSkinForm1 = nullptr;
+    TbsSkinData *bsSkinData1 = nullptr;
+    TbsCompressedStoredSkin *bsCompressedStoredSkin1 = nullptr;
 
 public slots:
     void FormResize(QObject *Sender);

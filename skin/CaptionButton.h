@@ -1,0 +1,39 @@
+#pragma once
+
+#include "SkinLook.h"
+
+#include <QAbstractButton>
+
+// One button of the caption bar. Its glyph is drawn as a path, so it stays
+// sharp at any device pixel ratio.
+class CaptionButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    enum Role { SystemMenu, RollUp, Minimize, Maximize, Close };
+    Q_ENUM(Role)
+
+    CaptionButton(Role role, QWidget *parent);
+
+    Role role() const { return m_role; }
+
+    void setLook(const SkinLook &look);
+    void setGlyphColor(const QColor &color);
+    // Roll-up shows roll-down, maximise shows restore.
+    void setAlternate(bool alternate);
+    bool isAlternate() const { return m_alternate; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void paintSystemIcon(QPainter &painter);
+
+    Role m_role;
+    SkinLook m_look;
+    QColor m_glyphColor = Qt::black;
+    bool m_alternate = false;
+};

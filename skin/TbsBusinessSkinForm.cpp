@@ -1,0 +1,295 @@
+#include "TbsBusinessSkinForm.h"
+
+#include "CaptionBar.h"
+#include "FrameBorder.h"
+#include "MenuStyle.h"
+#include "TForm.h"
+#include "TbsSkinData.h"
+
+#include <QEvent>
+#include <QMenu>
+#include <QShortcut>
+
+namespace {
+
+QFont sized(QFont font, int pixelHeight)
+{
+    font.setPixelSize(std::max(1, pixelHeight));
+    return font;
+}
+
+} // namespace
+
+TbsBusinessSkinForm::TbsBusinessSkinForm(QObject *owner)
+    : TComponent(owner)
+{
+}
+
+TbsBusinessSkinForm::~TbsBusinessSkinForm()
+{
+    delete m_systemMenu;
+    delete m_menuStyle;
+}
+
+QPalette::ColorRole TbsBusinessSkinForm::colorRole(TColor color)
+{
+    switch (color) {
+    case clBtnText:
+        return QPalette::ButtonText;
+    case clBtnShadow:
+        // The shadow side of a raised button, a mid grey; QPalette::Shadow
+        // is the near-black outer edge.
+        return QPalette::Dark;
+    case clWindowText:
+        return QPalette::WindowText;
+    }
+    return QPalette::WindowText;
+}
+
+QFont TbsBusinessSkinForm::captionFont(bool active) const
+{
+    return active ? sized(m_captionFont, m_captionFontHeight) : sized(m_inactiveCaptionFont, m_inactiveCaptionFontHeight);
+}
+
+QFont TbsBusinessSkinForm::menuItemFont() const
+{
+    return sized(m_menuItemFont, m_menuItemFontHeight);
+}
+
+void TbsBusinessSkinForm::Loaded()
+{
+    if (m_form)
+        return;
+    m_form = qobject_cast<TForm *>(parent());
+    if (!m_form) {
+        qWarning("TbsBusinessSkinForm %s is not on a form; nothing is skinned.", qPrintable(objectName()));
+        return;
+    }
+    m_skinData = m_form->findChild<TbsSkinData *>(m_skinDataName, Qt::FindDirectChildrenOnly);
+    if (m_skinData && !m_skinDataName.isEmpty()) {
+        m_look = m_skinData->look();
+    } else {
+        qWarning("Skin data \"%s\" not found; the built-in look stands in.", qPrintable(m_skinDataName));
+        m_look = SkinLook();
+    }
+
+    // Must be set before the window is first shown, or the window manager
+    // has already decorated it.
+    m_form->setWindowFlag(Qt::FramelessWindowHint, true);
+    m_form->setMinimumSize(std::max(0, m_minWidth), std::max(0, m_minHeight));
+
+    m_border = new FrameBorder(m_form);
+    m_captionBar = new CaptionBar(m_form);
+    for (QWidget *frame : {static_cast<QWidget *>(m_border), static_cast<QWidget *>(m_captionBar)})
+        frame->setProperty("frameWidget", true);
+    m_border->setLook(m_look);
+    m_border->lower();
+    m_captionBar->setLook(m_look);
+    m_captionBar->setCaptionFonts(captionFont(true), colorRole(m_captionColor), captionFont(false),
+                                  colorRole(m_inactiveCaptionColor));
+    m_captionBar->setButtonsShown(m_borderIcons & biSystemMenu, m_borderIcons & biRollUp, m_borderIcons & biMinimize,
+                                  m_borderIcons & biMaximize);
+    if (m_showObjectHint) {
+        m_captionBar->button(CaptionButton::RollUp)->setToolTip(tr("Roll up"));
+        m_captionBar->button(CaptionButton::Minimize)->setToolTip(tr("Minimize"));
+        m_captionBar->button(CaptionButton::Maximize)->setToolTip(tr("Maximize"));
+        m_captionBar->button(CaptionButton::Close)->setToolTip(tr("Close"));
+    }
+    connect(m_captionBar, &CaptionBar::systemMenuRequested, this, &TbsBusinessSkinForm::showSystemMenu);
+    connect(m_captionBar, &CaptionBar::rollUpRequested, this, [this] { m_rolledUp ? RollDown() : RollUp(); });
+    connect(m_captionBar, &CaptionBar::minimizeRequested, this, &TbsBusinessSkinForm::Minimize);
+    connect(m_captionBar, &CaptionBar::maximizeRequested, this, &TbsBusinessSkinForm::ToggleMaximize);
+    connect(m_captionBar, &CaptionBar::closeRequested, this, &TbsBusinessSkinForm::Close);
+
+    m_menuStyle = new MenuStyle(m_menuItemHeight);
+
+    if (m_borderIcons & biSystemMenu) {
+        auto *menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), m_form);
+        menuKey->setObjectName(QStringLiteral("SystemMenuShortcut"));
+        connect(menuKey, &QShortcut::activated, this, [this] {
+            const QWidget *icon = m_captionBar->button(CaptionButton::SystemMenu);
+            showSystemMenu(icon->mapToGlobal(QPoint(0, icon->height())));
+        });
+    }
+    auto *closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), m_form);
+    closeKey->setObjectName(QStringLiteral("CloseShortcut"));
+    connect(closeKey, &QShortcut::activated, this, &TbsBusinessSkinForm::Close);
+
+    m_form->installEventFilter(this);
+    const int bw = m_look.borderWidth;
+    m_form->setFrameMargins(QMargins(bw, bw + m_look.captionHeight, bw, bw));
+    placeFrame();
+}
+
+void TbsBusinessSkinForm::placeFrame()
+{
+    const int bw = m_look.borderWidth;
+    m_border->setGeometry(m_form->rect());
+    m_captionBar->setGeometry(bw, bw, std::max(0, m_form->width() - 2 * bw), m_look.captionHeight);
+}
+
+int TbsBusinessSkinForm::rolledHeight() const
+{
+    const QMargins margins = m_form->frameMargins();
+    return margins.top() + margins.bottom();
+}
+
+bool TbsBusinessSkinForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_form) {
+        if (event->type() == QEvent::Resize) {
+            placeFrame();
+        } else if (event->type() == QEvent::WindowStateChange && m_rolledUp
+                   && (m_form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            // Maximised from outside, by the window manager: no longer rolled up.
+            m_rolledUp = false;
+            followRollState();
+        }
+    }
+    return TComponent::eventFilter(watched, event);
+}
+
+void TbsBusinessSkinForm::followRollState()
+{
+    m_captionBar->setRolledUp(m_rolledUp);
+    m_border->setVerticalResize(!m_rolledUp);
+}
+
+void TbsBusinessSkinForm::Minimize()
+{
+    if (m_form)
+        m_form->showMinimized();
+}
+
+void TbsBusinessSkinForm::Maximize()
+{
+    if (!m_form)
+        return;
+    if (m_rolledUp) {
+        m_rolledUp = false;
+        followRollState();
+        if (!m_rolledFromMaximized) {
+            const QRect now = m_form->geometry();
+            m_form->setGeometry(now.x(), now.y(), now.width(), m_unrolledGeometry.height());
+        } else {
+            m_form->setGeometry(m_unrolledGeometry);
+        }
+    }
+    m_form->showMaximized();
+}
+
+void TbsBusinessSkinForm::Restore()
+{
+    if (!m_form)
+        return;
+    if (m_form->isMinimized()) {
+        // Back to the state it was minimised from.
+        if (m_form->isMaximized())
+            m_form->showMaximized();
+        else
+            m_form->showNormal();
+        m_form->activateWindow();
+    } else if (m_rolledUp) {
+        RollDown();
+    } else if (m_form->isMaximized()) {
+        m_form->showNormal();
+    }
+}
+
+void TbsBusinessSkinForm::ToggleMaximize()
+{
+    if (m_form && m_form->isMaximized() && !m_rolledUp)
+        Restore();
+    else
+        Maximize();
+}
+
+void TbsBusinessSkinForm::RollUp()
+{
+    if (!m_form || m_rolledUp || m_form->isMinimized())
+        return;
+    const QRect now = m_form->geometry();
+    m_rolledFromMaximized = m_form->isMaximized();
+    // Rolling down from maximised maximises again; the bounds it was
+    // maximised from are kept for restoring it later.
+    m_unrolledGeometry = m_rolledFromMaximized ? m_form->normalGeometry() : now;
+    m_rolledUp = true;
+    followRollState();
+    // A maximised window cannot shrink: it is un-maximised first, keeping
+    // its place and width.
+    if (m_rolledFromMaximized)
+        m_form->setWindowState(m_form->windowState() & ~Qt::WindowMaximized);
+    m_form->setGeometry(now.x(), now.y(), now.width(), rolledHeight());
+}
+
+void TbsBusinessSkinForm::RollDown()
+{
+    if (!m_form || !m_rolledUp)
+        return;
+    if (m_rolledFromMaximized) {
+        Maximize();
+        return;
+    }
+    m_rolledUp = false;
+    followRollState();
+    const QRect now = m_form->geometry();
+    m_form->setGeometry(now.x(), now.y(), now.width(), m_unrolledGeometry.height());
+}
+
+void TbsBusinessSkinForm::Close()
+{
+    if (m_form)
+        m_form->close();
+}
+
+QMenu *TbsBusinessSkinForm::rebuildSystemMenu()
+{
+    if (!m_form)
+        return nullptr;
+    delete m_systemMenu;
+    auto *menu = new QMenu(m_form);
+    m_systemMenu = menu;
+    menu->setObjectName(QStringLiteral("SystemMenu"));
+    menu->setStyle(m_menuStyle);
+    menu->setFont(menuItemFont());
+    QPalette palette = m_form->palette();
+    const QColor text = m_form->palette().color(colorRole(m_menuItemColor));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Active, role, text), palette.setColor(QPalette::Inactive, role, text);
+    menu->setPalette(palette);
+    menu->setWindowOpacity(m_menusAlphaBlend ? std::clamp(m_menusAlphaBlendValue, 0, 255) / 255.0 : 1.0);
+
+    // What each state allows; a command whose caption button is not shown
+    // is not offered.
+    const bool minimized = m_form->isMinimized();
+    const bool maximized = m_form->isMaximized() && !minimized && !m_rolledUp;
+    const bool normal = !minimized && !maximized && !m_rolledUp;
+    auto add = [&](const QString &text, const char *name, TBorderIcons icons, bool enabled,
+                   void (TbsBusinessSkinForm::*command)()) {
+        if (!(m_borderIcons & icons))
+            return;
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, command);
+    };
+    add(tr("Mi&nimize"), "MinimizeCommand", biMinimize, !minimized, &TbsBusinessSkinForm::Minimize);
+    add(tr("&Restore"), "RestoreCommand", biMinimize | biMaximize | biRollUp, !normal, &TbsBusinessSkinForm::Restore);
+    add(tr("Ma&ximize"), "MaximizeCommand", biMaximize, !maximized, &TbsBusinessSkinForm::Maximize);
+    add(tr("Ro&llUp"), "RollUpCommand", biRollUp, normal || maximized, &TbsBusinessSkinForm::RollUp);
+    menu->addSeparator();
+    QAction *close = menu->addAction(tr("&Close"));
+    close->setObjectName(QStringLiteral("CloseCommand"));
+    close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    // The form's own Alt+F4 closes; the item only shows the key.
+    close->setShortcutContext(Qt::WidgetShortcut);
+    connect(close, &QAction::triggered, this, &TbsBusinessSkinForm::Close);
+    return menu;
+}
+
+void TbsBusinessSkinForm::showSystemMenu(const QPoint &globalPos)
+{
+    if (!m_form || !(m_borderIcons & biSystemMenu))
+        return;
+    rebuildSystemMenu()->popup(globalPos);
+}
