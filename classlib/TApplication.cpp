@@ -3,6 +3,7 @@
 #include "TForm.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QMessageBox>
 
 TApplication *Application = nullptr;
@@ -35,6 +36,11 @@ void TApplication::Initialize()
     setApplicationName(QStringLiteral("quillora"));
     setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
     setDesktopFileName(QStringLiteral("quillora"));
+    // Every size the program carries, so that the window manager scales none.
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/quillora-%1.png").arg(size));
+    setWindowIcon(icon);
     // The window is designed in these fonts; where they are missing, fonts
     // with the same metrics stand in so that captions fit as laid out.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
