@@ -7,6 +7,7 @@ their goals; none of them makes this script fail.
 """
 
 import argparse
+import array
 import ctypes
 import ctypes.util
 import json
@@ -135,20 +136,55 @@ def process_tree(root):
 
 
 def tree_memory(root):
-    """Summed RSS and PSS in KiB of the process tree, and its process count."""
-    rss = pss = count = 0
-    for pid in process_tree(root):
+    """Summed RSS, PSS and USS (private pages) in KiB of the process tree,
+    and its process count."""
+    rss = pss = uss = count = 0
+    pids = process_tree(root)
+    for pid in pids:
         try:
             text = Path(f"/proc/{pid}/smaps_rollup").read_text()
         except OSError:
             continue
-        values = dict(re.findall(r"^(Rss|Pss):\s+(\d+) kB", text, re.M))
+        values = {k: int(v) for k, v in re.findall(r"^(\w+):\s+(\d+) kB", text, re.M)}
         if "Rss" not in values:
             continue
-        rss += int(values["Rss"])
-        pss += int(values["Pss"])
+        rss += values["Rss"]
+        pss += values["Pss"]
+        uss += values.get("Private_Clean", 0) + values.get("Private_Dirty", 0)
         count += 1
-    return rss, pss, count
+    return rss, pss, uss, tree_pages(pids), count
+
+
+PFN_MASK = (1 << 55) - 1
+
+
+def tree_pages(pids):
+    """Resident memory of the processes in KiB with every physical page
+    counted once, however many of them map it; unlike PSS, unaffected by
+    what other programs on the machine share with them. Needs root."""
+    frames = set()
+    for pid in pids:
+        try:
+            smaps = Path(f"/proc/{pid}/smaps").read_text()
+            fd = os.open(f"/proc/{pid}/pagemap", os.O_RDONLY)
+        except OSError:
+            continue
+        try:
+            ranges = re.findall(r"^([0-9a-f]+)-([0-9a-f]+) .*\n(?:(?![0-9a-f]+-).*\n)*?Rss:\s+(\d+) kB", smaps, re.M)
+            for start, end, rss in ranges:
+                if rss == "0":
+                    continue
+                first, last = int(start, 16) // 4096, int(end, 16) // 4096
+                raw = array.array("Q")
+                raw.frombytes(os.pread(fd, (last - first) * 8, first * 8))
+                frames.update(raw)
+        except OSError:
+            pass
+        finally:
+            os.close(fd)
+    present = {value & PFN_MASK for value in frames if value >> 63}
+    present.discard(0)  # frame numbers read as 0 without the right to see them
+    return len(present) * 4
 
 
 def group_alive(pgid):
@@ -256,11 +292,13 @@ def programs(args, site):
                 "--start-maximized"]
     if os.geteuid() == 0:
         chromium.append("--no-sandbox")
+    experiments = [Program(f"experiment:{name}", f"Quillora, {name}", [str(path)])
+                   for name, path in (item.split("=", 1) for item in args.experiment)]
     return [
         Program("ours", "Quillora", [str(args.program)]),
         Program("floor", "bare QWebEngineView", [str(args.floor), start]),
         Program("chromium", "Chromium --app", chromium),
-    ]
+    ] + experiments
 
 
 class Session:
@@ -307,7 +345,7 @@ class Session:
 
 def measure_starts(args, site, progs, scratch):
     """Alternating cold starts; the first round only warms the file cache."""
-    results = {p.name: {"start": [], "rss": [], "pss": [], "procs": [], "errors": []} for p in progs}
+    results = {p.name: {"start": [], "rss": [], "pss": [], "uss": [], "pages": [], "procs": [], "errors": []} for p in progs}
     for round_no in range(args.runs + 1):
         order = progs[round_no % len(progs):] + progs[:round_no % len(progs)]
         for program in order:
@@ -319,9 +357,10 @@ def measure_starts(args, site, progs, scratch):
                 results[program.name]["errors"].append(session.error)
                 print(f"  {tag:8} {program.label:22} {session.error}", file=sys.stderr)
                 continue
-            rss, pss, count = session.memory
+            rss, pss, uss, pages, count = session.memory
             print(f"  {tag:8} {program.label:22} start {session.start_ms:7.1f} ms"
-                  f"   RSS {rss / 1024:6.1f} MiB   PSS {pss / 1024:6.1f} MiB   {count} processes",
+                  f"   RSS {rss / 1024:6.1f} MiB   PSS {pss / 1024:6.1f} MiB   USS {uss / 1024:6.1f} MiB   pages once {pages / 1024:6.1f} MiB"
+                  f"   {count} processes",
                   file=sys.stderr)
             if round_no == 0:
                 continue
@@ -329,6 +368,8 @@ def measure_starts(args, site, progs, scratch):
             r["start"].append(session.start_ms)
             r["rss"].append(rss / 1024)
             r["pss"].append(pss / 1024)
+            r["uss"].append(uss / 1024)
+            r["pages"].append(pages / 1024)
             r["procs"].append(count)
     return results
 
@@ -484,6 +525,8 @@ def report(args, starts, latency, addresses, versions):
     row("cold start to GET start page", "start", " ms",
         f"≤ 1.10 × floor: {verdict(s_floor, 1.10)}; ≤ 0.75 × Chromium: {verdict(s_chrome, 0.75)}")
     row("PSS, whole process tree", "pss", " MiB", f"≤ 0.70 × Chromium: {verdict(p_chrome, 0.70)}")
+    row("resident pages of the tree, each counted once", "pages", " MiB", "")
+    row("USS (private pages only), whole process tree", "uss", " MiB", "")
     row("RSS, whole process tree (shared pages counted per process)", "rss", " MiB", "")
     row("processes in the tree", "procs", "", "", 0)
     lat = {name: median(r["latency"]) for name, r in latency.items()}
@@ -492,6 +535,8 @@ def report(args, starts, latency, addresses, versions):
         f"| {fmt(ratio(lat.get('ours'), lat.get('floor')), '', 2)} | {fmt(ratio(lat.get('ours'), lat.get('chromium')), '', 2)} "
         f"| ≤ 15 ms: {verdict(lat.get('ours'), 15.0)} |")
     add("")
+    add("PSS shares each page among all processes mapping it, so other programs using the same libraries at the "
+        "same time (other Qt programs, say) lower it; USS counts only pages no other process maps.")
     inject = [v for r in latency.values() for v in r["inject"]]
     xdo = [v for r in latency.values() for v in r["xdotool"]]
     add(f"Enter is pressed through XTEST from the driver; latency runs from just before the press to the site "
@@ -511,6 +556,17 @@ def report(args, starts, latency, addresses, versions):
             add(f"  {name}: start min {min(r['start']):.0f} ms, max {max(r['start']):.0f} ms; "
                 f"PSS min {min(r['pss']):.0f} MiB, max {max(r['pss']):.0f} MiB")
     add("")
+    experiments = [name for name in starts if name.startswith("experiment:")]
+    if experiments:
+        add("Start-up with one step of the program moved (same rounds, same display):")
+        add("")
+        add("| variant | cold start to GET start page | / Quillora | / floor | / Chromium |")
+        add("|---|---|---|---|---|")
+        for name in experiments:
+            value = med[name]["start"]
+            add(f"| {name.split(':', 1)[1]} | {fmt(value, ' ms')} | {fmt(ratio(value, med['ours']['start']), '', 2)} "
+                f"| {fmt(ratio(value, med['floor']['start']), '', 2)} | {fmt(ratio(value, med['chromium']['start']), '', 2)} |")
+        add("")
     add("search::resultsAddress (Google Benchmark, median of 3):")
     add("")
     add("| keywords | time per address | throughput | time per keyword byte |")
@@ -538,6 +594,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--qt-version", default="unknown")
     parser.add_argument("--output", type=Path, help="also write the table here")
+    parser.add_argument("--experiment", action="append", default=[], metavar="NAME=PROGRAM",
+                        help="a variant of the program whose start is measured in the same rounds")
     args = parser.parse_args()
 
     here = Path(__file__).resolve().parent
@@ -551,7 +609,7 @@ def main():
         starts = measure_starts(args, site, progs, scratch)
         keyboard = Keyboard()
         latency = {}
-        for program in progs:
+        for program in progs[:3]:
             print(f"searches: {program.label}", file=sys.stderr)
             latency[program.name] = measure_latency(args, site, program, scratch, keyboard)
         print("address throughput", file=sys.stderr)

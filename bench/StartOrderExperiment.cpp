@@ -1,0 +1,37 @@
+// The program's start-up with one step moved, to measure what moving it
+// would gain. Built twice:
+//   QUILLORA_BENCH_ENGINE_FIRST   starts the browser engine before the
+//                                 window is built;
+//   QUILLORA_BENCH_NAVIGATE_EARLY asks for the start page once the window is
+//                                 built, before it is shown (the window asks
+//                                 again when shown, as usual).
+// Otherwise the same steps as the program's main().
+#include "SearchAddresses.h"
+#include "TApplication.h"
+#include "TWebBrowser.h"
+#include "Unit1.h"
+
+#include <QWebEngineProfile>
+
+int main(int argc, char *argv[])
+{
+    TWebBrowser::prepareEngine();
+
+    int appArgc = argc > 0 ? 1 : 0;
+    char *appArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    TApplication application(appArgc, appArgv);
+
+#ifdef QUILLORA_BENCH_ENGINE_FIRST
+    QWebEngineProfile::defaultProfile();
+#endif
+
+    Application->Initialize();
+    Application->setTitle(QStringLiteral("Quillora"));
+    Application->CreateForm(Form1);
+
+#ifdef QUILLORA_BENCH_NAVIGATE_EARLY
+    Form1->wb1->Navigate(QString::fromStdString(search::startAddress()));
+#endif
+
+    return Application->Run();
+}
