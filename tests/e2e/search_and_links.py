@@ -58,7 +58,10 @@ def wait_until(what, condition, timeout=WAIT, interval=0.1):
 
 
 def run(*command, timeout=WAIT, check=True):
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    try:
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{' '.join(command)} did not finish within {timeout} s") from None
     if check and done.returncode != 0:
         raise Failure(f"{' '.join(command)} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
     return done.stdout
@@ -244,6 +247,10 @@ def one_run(label, args, options, site, records_path, home, screenshot):
         fields = dict(pair.split("=", 1) for pair in query.split("&"))
         check.expect("the results page shows the keywords and the term as typed",
                      urllib.parse.unquote(fields.get("q", ""), errors="strict"), KEYWORDS + " filetype:pdf")
+
+        # Select-all and copy now work on the page, not on the keyword box.
+        page_text = copy_all()
+        check.expect("the keyboard focus moved into the page", page_text.splitlines()[0].strip(), "Results for")
 
         xdotool("key", "alt+m")
         wait_until("the home page to be handed over", lambda: len(read_records(records_path)) >= opened_before + 1)
