@@ -4,13 +4,18 @@
 //                                 window is built;
 //   QUILLORA_BENCH_NAVIGATE_EARLY asks for the start page once the window is
 //                                 built, before it is shown (the window asks
-//                                 again when shown, as usual).
+//                                 again when shown, as usual);
+//   QUILLORA_BENCH_NO_GL_CHILD    removes the browser's hidden OpenGL child
+//                                 before the window is shown (meant to run
+//                                 with QT_QUICK_BACKEND=software, where the
+//                                 view needs no OpenGL surface).
 // Otherwise the same steps as the program's main().
 #include "SearchAddresses.h"
 #include "TApplication.h"
 #include "TWebBrowser.h"
 #include "Unit1.h"
 
+#include <QOpenGLWidget>
 #include <QWebEngineProfile>
 
 int main(int argc, char *argv[])
@@ -31,6 +36,10 @@ int main(int argc, char *argv[])
 
 #ifdef QUILLORA_BENCH_NAVIGATE_EARLY
     Form1->wb1->Navigate(QString::fromStdString(search::startAddress()));
+#endif
+
+#ifdef QUILLORA_BENCH_NO_GL_CHILD
+    delete Form1->wb1->findChild<QOpenGLWidget *>(QStringLiteral("surfaceAnchor"));
 #endif
 
     return Application->Run();

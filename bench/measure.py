@@ -292,8 +292,14 @@ def programs(args, site):
                 "--start-maximized"]
     if os.geteuid() == 0:
         chromium.append("--no-sandbox")
-    experiments = [Program(f"experiment:{name}", f"Quillora, {name}", [str(path)])
-                   for name, path in (item.split("=", 1) for item in args.experiment)]
+    experiments = []
+    for item in args.experiment:
+        # NAME=PROGRAM [ARG...] [VAR=VALUE...]; @START@ stands for the start page.
+        name, spec = item.split("=", 1)
+        words = spec.split()
+        env = dict(word.split("=", 1) for word in words[1:] if "=" in word)
+        command = [words[0]] + [w.replace("@START@", start) for w in words[1:] if "=" not in w]
+        experiments.append(Program(f"experiment:{name}", name, command, env))
     return [
         Program("ours", "Quillora", [str(args.program)]),
         Program("floor", "bare QWebEngineView", [str(args.floor), start]),
@@ -558,7 +564,7 @@ def report(args, starts, latency, addresses, versions):
     add("")
     experiments = [name for name in starts if name.startswith("experiment:")]
     if experiments:
-        add("Start-up with one step of the program moved (same rounds, same display):")
+        add("Start-up variants (same rounds, same display):")
         add("")
         add("| variant | cold start to GET start page | / Quillora | / floor | / Chromium |")
         add("|---|---|---|---|---|")
@@ -594,8 +600,9 @@ def main():
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--qt-version", default="unknown")
     parser.add_argument("--output", type=Path, help="also write the table here")
-    parser.add_argument("--experiment", action="append", default=[], metavar="NAME=PROGRAM",
-                        help="a variant of the program whose start is measured in the same rounds")
+    parser.add_argument("--experiment", action="append", default=[], metavar="NAME=PROGRAM [ARG...] [VAR=VALUE...]",
+                        help="a variant whose start is measured in the same rounds; @START@ in an "
+                             "argument stands for the start page's address")
     args = parser.parse_args()
 
     here = Path(__file__).resolve().parent
