@@ -76,9 +76,10 @@ def check_contents(deb):
     check(programs == ["usr/bin/quillora"], f"package carries programs {programs}, not just the user's")
 
 
-def find_window(pid, deadline):
+def find_window(process, deadline):
+    pid = process.pid
     while time.monotonic() < deadline:
-        if subprocess.run(["kill", "-0", str(pid)], capture_output=True).returncode != 0:
+        if process.poll() is not None:
             return None
         result = run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"])
         for window in result.stdout.split():
@@ -138,7 +139,7 @@ def run_program(root, home):
     log = open(os.path.join(home, "program.log"), "w")
     process = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
-        window = find_window(process.pid, time.monotonic() + 90)
+        window = find_window(process, time.monotonic() + 90)
         if not check(window is not None, f"no window titled '{TITLE}' from the unpacked program"):
             return
         wm_class = run(["xprop", "-id", window, "WM_CLASS"]).stdout
