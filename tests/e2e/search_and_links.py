@@ -248,6 +248,8 @@ def one_run(label, args, options, site, records_path, home, screenshot):
         check.expect("the results page shows the keywords and the term as typed",
                      urllib.parse.unquote(fields.get("q", ""), errors="strict"), KEYWORDS + " filetype:pdf")
 
+        run("import", "-window", "root", screenshot)
+        log(f"     [{label}] screenshot: {screenshot}")
         # Select-all and copy now work on the page, not on the keyword box.
         page_text = copy_all()
         check.expect("the keyboard focus moved into the page", page_text.splitlines()[0].strip(), "Results for")
@@ -256,8 +258,6 @@ def one_run(label, args, options, site, records_path, home, screenshot):
         wait_until("the home page to be handed over", lambda: len(read_records(records_path)) >= opened_before + 1)
         xdotool("key", "alt+b")
         wait_until("the donation page to be handed over", lambda: len(read_records(records_path)) >= opened_before + 2)
-        run("import", "-window", "root", screenshot)
-        log(f"     [{label}] screenshot: {screenshot}")
         check.expect("the desktop was handed each address once, as one argument, byte for byte",
                      read_records(records_path)[opened_before:],
                      [[home_address.encode()], [donation_address.encode()]])

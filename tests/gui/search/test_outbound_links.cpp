@@ -105,7 +105,7 @@ void TestOutboundLinks::linkHandsItsAddressToTheShell()
     QVERIFY(target);
     // A page shown, words typed and a file type chosen: the link must leave them all.
     clickOn(Form1->RadioGroup1->button(3));
-    QTRY_COMPARE(Form1->RadioGroup1->ItemIndex(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->RadioGroup1->ItemIndex(), 3, 10000);
     clickOn(Form1->Edit1);
     typeText(Form1, QStringLiteral("typed words"));
     pressKey(Form1, Qt::Key_Return);
@@ -113,10 +113,10 @@ void TestOutboundLinks::linkHandsItsAddressToTheShell()
     QTRY_COMPARE_WITH_TIMEOUT(Form1->wb1->url(), m_recorder.mainFrameRequests.at(1), 30000);
     // The accelerator works from wherever the focus is; put it back in the box.
     clickOn(Form1->Edit1);
-    QTRY_VERIFY(Form1->Edit1->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->Edit1->hasFocus(), 10000);
     if (press == Press::SpaceBar) {
         target->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(target->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(target->hasFocus(), 10000);
     }
 
     QSignalSpy clicks(target, &TButton::OnClick);

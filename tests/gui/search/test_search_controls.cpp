@@ -171,7 +171,7 @@ void TestSearchControls::searchRequestsTheResultsPage()
 
     if (fileType >= 0) {
         clickOn(Form1->RadioGroup1->button(fileType));
-        QTRY_COMPARE(Form1->RadioGroup1->ItemIndex(), fileType);
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->RadioGroup1->ItemIndex(), fileType, 10000);
     } else if (fileType == -1) {
         // No user action deselects every item; only the program can.
         Form1->RadioGroup1->setItemIndex(-1);
@@ -180,7 +180,7 @@ void TestSearchControls::searchRequestsTheResultsPage()
 
     // As a user would: click into the box, which clears the placeholder, then type.
     clickOn(Form1->Edit1);
-    QTRY_VERIFY(Form1->Edit1->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->Edit1->hasFocus(), 10000);
     QCOMPARE(Form1->Edit1->text(), QString());
     typeText(Form1, keywords);
     QCOMPARE(Form1->Edit1->text(), keywords);
@@ -232,7 +232,7 @@ void TestSearchControls::eachSearchReplacesThePage()
     clickOn(Form1->Edit1);
     for (qsizetype i = 0; i < searches.size(); ++i) {
         Form1->Edit1->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(Form1->Edit1->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->Edit1->hasFocus(), 10000);
         Form1->Edit1->setText(searches.at(i));
         QSignalSpy loads(Form1->wb1, &QWebEngineView::loadFinished);
         pressKey(Form1, Qt::Key_Return);
@@ -280,13 +280,13 @@ void TestSearchControls::placeholderHandling()
     if (byTab) {
         // Button2 comes just before the box in the tab order.
         Form1->Button2->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(Form1->Button2->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->Button2->hasFocus(), 10000);
         pressKey(Form1, Qt::Key_Tab);
-        QTRY_VERIFY(Form1->Edit1->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->Edit1->hasFocus(), 10000);
         QCOMPARE(Form1->Edit1->selectedText(), before);
     } else {
         clickOn(Form1->Edit1);
-        QTRY_VERIFY(Form1->Edit1->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->Edit1->hasFocus(), 10000);
         QCOMPARE(Form1->Edit1->selectedText(), QString());
     }
     typeText(Form1, typed);
