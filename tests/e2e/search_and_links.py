@@ -189,10 +189,11 @@ def click_into_keyword_box(window, check):
         except Failure:
             copied = None
         if copied and PROBE in copied:
-            log(f"     [{check.label}] the box is {allowance} px below where the window's client area starts")
+            log(f"     [{check.label}] the box was found {allowance} px below its place in a window without a caption bar")
             check.expect("a click into the box cleared the placeholder", copied, PROBE)
             return
-    raise Failure("no click landed in the keyword box")
+    raise Failure(f"no click landed in the keyword box, at any of {len(CAPTION_ALLOWANCE)} heights tried "
+                  "(if none reaches the program at all, something on the desktop takes the mouse button)")
 
 
 def one_run(label, args, options, site, records_path, home, screenshot):
