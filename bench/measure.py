@@ -103,7 +103,9 @@ class Site:
 
 
 def proc_table():
-    """pid -> (ppid, pgid) for every process we can see."""
+    """pid -> (ppid, pgid) for every live process we can see. Zombies are
+    left out: a helper that detached is reparented to a PID 1 that may never
+    reap it."""
     table = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -113,6 +115,8 @@ def proc_table():
         except OSError:
             continue
         fields = stat[stat.rindex(")") + 2:].split()
+        if fields[0] in ("Z", "X"):
+            continue
         table[int(entry)] = (int(fields[1]), int(fields[2]))
     return table
 
@@ -292,6 +296,10 @@ def programs(args, site):
                 "--start-maximized"]
     if os.geteuid() == 0:
         chromium.append("--no-sandbox")
+    # The engine in ours and the floor reads its extra switches (a desktop
+    # may set a proxy that keeps it off the network) from this variable;
+    # Chromium gets the same ones, so all three run with the same settings.
+    chromium += os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", "").split()
     experiments = []
     for item in args.experiment:
         # NAME=PROGRAM [ARG...] [VAR=VALUE...]; @START@ stands for the start page.
@@ -415,9 +423,16 @@ def measure_latency(args, site, program, scratch, keyboard):
             out["error"] = "no window found"
             return out
         ours = program.name == "ours"
-        # Ours types into its keyword box and adds the file-type term; the
-        # others type into the page's own search field.
-        expect = (lambda p: "filetype" in p) if ours else (lambda p: "filetype" not in p)
+        boxed = program.name == "floor-box"
+        # Ours types into its keyword box and adds the file-type term, the
+        # boxed floor types into its own line edit, and the others into the
+        # page's own search field.
+        if ours:
+            expect = lambda p: "filetype" in p
+        elif boxed:
+            expect = lambda p: "via=box" in p
+        else:
+            expect = lambda p: "filetype" not in p and "via=box" not in p
         if ours:
             # Count the Tabs that lead to the keyword box, at start and then
             # from the browser, where each search leaves the focus.
@@ -444,6 +459,8 @@ def measure_latency(args, site, program, scratch, keyboard):
                 for _ in range(tabs[1]):
                     xdotool("key", "Tab")
                 type_text(keywords, select=False)
+            elif boxed:
+                type_text(keywords)
             else:
                 xdotool("mousemove", "--window", wid, str(spot[0]), str(spot[1]), "click", "1")
                 type_text(keywords)
@@ -531,7 +548,7 @@ def report(args, starts, latency, addresses, versions):
     row("cold start to GET start page", "start", " ms",
         f"≤ 1.10 × floor: {verdict(s_floor, 1.10)}; ≤ 0.75 × Chromium: {verdict(s_chrome, 0.75)}")
     row("PSS, whole process tree", "pss", " MiB", f"≤ 0.70 × Chromium: {verdict(p_chrome, 0.70)}")
-    row("resident pages of the tree, each counted once", "pages", " MiB", "")
+    row("resident pages of the tree, each counted once (\"pages once\")", "pages", " MiB", "")
     row("USS (private pages only), whole process tree", "uss", " MiB", "")
     row("RSS, whole process tree (shared pages counted per process)", "rss", " MiB", "")
     row("processes in the tree", "procs", "", "", 0)
@@ -540,6 +557,8 @@ def report(args, starts, latency, addresses, versions):
         f"| {fmt(lat.get('floor'), ' ms', 2)} (page form) | {fmt(lat.get('chromium'), ' ms', 2)} (page form) "
         f"| {fmt(ratio(lat.get('ours'), lat.get('floor')), '', 2)} | {fmt(ratio(lat.get('ours'), lat.get('chromium')), '', 2)} "
         f"| ≤ 15 ms: {verdict(lat.get('ours'), 15.0)} |")
+    add(f"| Enter → request, bare QWebEngineView with a line edit calling load() | | {fmt(lat.get('floor-box'), ' ms', 2)} "
+        f"| | {fmt(ratio(lat.get('ours'), lat.get('floor-box')), '', 2)} | | |")
     add("")
     add("PSS shares each page among all processes mapping it, so other programs using the same libraries at the "
         "same time (other Qt programs, say) lower it; USS counts only pages no other process maps.")
@@ -566,12 +585,14 @@ def report(args, starts, latency, addresses, versions):
     if experiments:
         add("Start-up variants (same rounds, same display):")
         add("")
-        add("| variant | cold start to GET start page | / Quillora | / floor | / Chromium |")
-        add("|---|---|---|---|---|")
+        add("| variant | cold start to GET start page | / Quillora | / floor | / Chromium | PSS | pages once | pages once / Chromium |")
+        add("|---|---|---|---|---|---|---|---|")
         for name in experiments:
             value = med[name]["start"]
             add(f"| {name.split(':', 1)[1]} | {fmt(value, ' ms')} | {fmt(ratio(value, med['ours']['start']), '', 2)} "
-                f"| {fmt(ratio(value, med['floor']['start']), '', 2)} | {fmt(ratio(value, med['chromium']['start']), '', 2)} |")
+                f"| {fmt(ratio(value, med['floor']['start']), '', 2)} | {fmt(ratio(value, med['chromium']['start']), '', 2)} "
+                f"| {fmt(med[name]['pss'], ' MiB')} | {fmt(med[name]['pages'], ' MiB')} "
+                f"| {fmt(ratio(med[name]['pages'], med['chromium']['pages']), '', 2)} |")
         add("")
     add("search::resultsAddress (Google Benchmark, median of 3):")
     add("")
@@ -616,7 +637,9 @@ def main():
         starts = measure_starts(args, site, progs, scratch)
         keyboard = Keyboard()
         latency = {}
-        for program in progs[:3]:
+        boxed = Program("floor-box", "bare QWebEngineView with a line edit",
+                        [str(args.floor), site.url(START_PATH), site.url(RESULTS_PATH) + "?via=box&q="])
+        for program in progs[:3] + [boxed]:
             print(f"searches: {program.label}", file=sys.stderr)
             latency[program.name] = measure_latency(args, site, program, scratch, keyboard)
         print("address throughput", file=sys.stderr)
