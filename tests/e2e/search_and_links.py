@@ -185,7 +185,7 @@ def click_into_keyword_box(window, check):
         xdotool("click", "1")
         xdotool("type", "--delay", "30", PROBE)
         try:
-            copied = copy_all(timeout=10)
+            copied = copy_all(timeout=20)
         except Failure:
             copied = None
         if copied and PROBE in copied:
