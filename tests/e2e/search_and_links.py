@@ -23,7 +23,6 @@ import time
 import urllib.parse
 
 TITLE = "Quillora - Corvinte Software"
-PLACEHOLDER = "Type Keword Phrase Here.  "
 TYPED = "c# & C++ 100% "
 PASTED = "\u00e9\u6587\u6863 r\u00e9sum\u00e9"
 KEYWORDS = TYPED + PASTED
