@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QWebEngineDownloadRequest>
 
 namespace {
@@ -15,17 +16,42 @@ bool pathTaken(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+QString interruptionText(const QWebEngineDownloadRequest &request)
+{
+    const int reason = request.interruptReason();
+    // Qt names only some of the engine's reasons, and gives a wrong text
+    // for the others; those are told apart by the engine's ranges.
+    if (QMetaEnum::fromType<QWebEngineDownloadRequest::DownloadInterruptReason>().valueToKey(reason))
+        return request.interruptReasonString();
+    if (reason == 38)
+        return Download::tr("The server sent less than it announced");
+    if (reason < 20)
+        return Download::tr("The file could not be written");
+    if (reason < 30)
+        return Download::tr("Network error");
+    if (reason < 40)
+        return Download::tr("Server error");
+    return Download::tr("The download failed");
+}
+
 } // namespace
 
 Download::Download(QWebEngineDownloadRequest *request, const QString &directory, const QString &fileName,
     QObject *parent)
     : QObject(parent)
-    , m_request(request)
     , m_directory(directory)
     , m_fileName(fileName)
 {
-    request->setDownloadDirectory(directory);
-    request->setDownloadFileName(fileName + partialSuffix());
+    adopt(request);
+}
+
+void Download::adopt(QWebEngineDownloadRequest *request)
+{
+    if (m_request)
+        disconnect(m_request, nullptr, this, nullptr);
+    m_request = request;
+    request->setDownloadDirectory(m_directory);
+    request->setDownloadFileName(m_fileName + partialSuffix());
     connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, &Download::updateFromRequest);
     connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, &Download::updateFromRequest);
     connect(request, &QWebEngineDownloadRequest::stateChanged, this, &Download::updateFromRequest);
@@ -36,6 +62,11 @@ Download::Download(QWebEngineDownloadRequest *request, const QString &directory,
     });
     request->accept();
     updateFromRequest();
+}
+
+quint32 Download::id() const
+{
+    return m_request ? m_request->id() : 0;
 }
 
 Download::~Download()
@@ -55,6 +86,11 @@ QString Download::filePath() const
 QString Download::partialPath() const
 {
     return filePath() + partialSuffix();
+}
+
+QString Download::enginePartialPath() const
+{
+    return partialPath() + engineSuffix();
 }
 
 void Download::cancel()
@@ -86,7 +122,7 @@ void Download::updateFromRequest()
         finish(State::Cancelled);
         break;
     case QWebEngineDownloadRequest::DownloadInterrupted:
-        fail(m_request->interruptReasonString());
+        fail(interruptionText(*m_request));
         break;
     }
 }
@@ -132,4 +168,5 @@ void Download::finish(State state)
 void Download::removePartial()
 {
     QFile::remove(partialPath());
+    QFile::remove(enginePartialPath());
 }

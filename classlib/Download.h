@@ -23,7 +23,13 @@ public:
         QObject *parent = nullptr);
     ~Download() override;
 
+    // The engine starts an interrupted download again as a new request of
+    // the same id; it carries on under the same names.
+    void adopt(QWebEngineDownloadRequest *request);
+    quint32 id() const;
+
     static QString partialSuffix() { return QStringLiteral(".part"); }
+    static QString engineSuffix() { return QStringLiteral(".download"); }
 
     State state() const { return m_state; }
     bool isRunning() const { return m_state == State::Running; }
@@ -31,6 +37,9 @@ public:
     QString directory() const { return m_directory; }
     QString filePath() const;
     QString partialPath() const;
+    // The engine itself writes to a name of its own beside the partial one
+    // and renames it to the partial name when it is done.
+    QString enginePartialPath() const;
     qint64 receivedBytes() const { return m_receivedBytes; }
     // -1 while the size is not known.
     qint64 totalBytes() const { return m_totalBytes; }

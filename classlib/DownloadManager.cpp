@@ -59,13 +59,21 @@ QString DownloadManager::downloadFolder()
 bool DownloadManager::nameTaken(const QString &folder, const QString &name) const
 {
     const QString path = QDir(folder).filePath(name);
-    return m_reserved.contains(path) || pathTaken(path) || pathTaken(path + Download::partialSuffix());
+    const QString partial = path + Download::partialSuffix();
+    return m_reserved.contains(path) || pathTaken(path) || pathTaken(partial)
+        || pathTaken(partial + Download::engineSuffix());
 }
 
 void DownloadManager::accept(QWebEngineDownloadRequest *request)
 {
     if (request->state() != QWebEngineDownloadRequest::DownloadRequested)
         return;
+    for (Download *download : downloads()) {
+        if (download->isRunning() && download->id() == request->id()) {
+            download->adopt(request);
+            return;
+        }
+    }
     const QString folder = downloadFolder();
     QDir().mkpath(folder);
 

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTcpServer>
+#include <QUrl>
+
+class QTcpSocket;
+
+// A small HTTP/1.1 site on 127.0.0.1 with an ephemeral port, inside the test
+// process. Routes are matched on the path alone; every response closes its
+// connection.
+class LoopbackSite : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Delivery {
+        Whole, // the body at once
+        Held, // the first half, the rest on releaseHeld()
+        Trickle, // an endless body, a few bytes at a time
+        Broken, // part of the body, then the connection drops
+        Hang, // no answer at all
+    };
+
+    struct Response {
+        QByteArray contentType = "text/html; charset=utf-8";
+        QByteArray body;
+        Delivery delivery = Delivery::Whole;
+        QList<QByteArray> extraHeaders;
+    };
+
+    explicit LoopbackSite(QObject *parent = nullptr);
+
+    bool listen();
+    QUrl url(const QString &pathAndQuery) const;
+    void route(const QString &path, const Response &response);
+
+    void releaseHeld();
+    // Paths requested so far, in order, with their query.
+    QStringList requests() const { return m_requests; }
+    int requestCount(const QString &path) const;
+
+signals:
+    void requested(const QString &pathAndQuery);
+
+private:
+    struct Connection {
+        QPointer<QTcpSocket> socket;
+        QByteArray rest;
+    };
+
+    void serve(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const QString &target);
+    void trickle(QTcpSocket *socket);
+
+    QTcpServer m_server;
+    QHash<QString, Response> m_routes;
+    QList<Connection> m_held;
+    QStringList m_requests;
+};

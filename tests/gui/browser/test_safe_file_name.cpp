@@ -1,0 +1,115 @@
+#include "SafeFileName.h"
+
+#include <QSet>
+#include <QTest>
+
+class TestSafeFileName : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void plainNameStaysInTheFolder_data();
+    void plainNameStaysInTheFolder();
+    void longNameKeepsExtensionAndWholeCharacters_data();
+    void longNameKeepsExtensionAndWholeCharacters();
+    void uniqueNameNeverTakesAnExistingOne_data();
+    void uniqueNameNeverTakesAnExistingOne();
+};
+
+void TestSafeFileName::plainNameStaysInTheFolder_data()
+{
+    QTest::addColumn<QString>("suggested");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain name unchanged") << "annual report.pdf" << "annual report.pdf";
+    QTest::newRow("non-ASCII unchanged") << QStringLiteral("Übersicht – 2024.pdf") << QStringLiteral("Übersicht – 2024.pdf");
+    QTest::newRow("parent folders") << "../../evil.doc" << "evil.doc";
+    QTest::newRow("backslash parent folders") << "..\\..\\evil.doc" << "evil.doc";
+    QTest::newRow("mixed separators") << "a\\b/../c\\d.doc" << "d.doc";
+    QTest::newRow("absolute path") << "/etc/cron.d/job" << "job";
+    QTest::newRow("drive path") << "C:\\Windows\\evil.doc" << "evil.doc";
+    QTest::newRow("trailing separator") << "folder/" << "download";
+    QTest::newRow("dot") << "." << "download";
+    QTest::newRow("dot dot") << ".." << "download";
+    QTest::newRow("dot dot after name") << "evil.doc/.." << "download";
+    QTest::newRow("empty") << "" << "download";
+    QTest::newRow("only dots and spaces") << " . .. " << "download";
+    QTest::newRow("control characters") << "ev\nil\t.d\x7Foc\r" << "evil.doc";
+    QTest::newRow("NUL inside") << QString::fromLatin1("evil\0.doc", 9) << "evil.doc";
+    QTest::newRow("control character hiding a dot dot") << ".\n." << "download";
+    QTest::newRow("escape sequence") << "\x1b[31mred.doc" << "[31mred.doc";
+    QTest::newRow("hidden file made visible") << ".bashrc" << "bashrc";
+    QTest::newRow("trailing dots and spaces") << "report.pdf. . " << "report.pdf";
+    QTest::newRow("leading spaces") << "   notes.txt" << "notes.txt";
+}
+
+void TestSafeFileName::plainNameStaysInTheFolder()
+{
+    QFETCH(QString, suggested);
+    QFETCH(QString, expected);
+    const QString name = SafeFileName::plain(suggested);
+    QCOMPARE(name, expected);
+    QVERIFY(!name.contains(QLatin1Char('/')));
+    QVERIFY(!name.contains(QLatin1Char('\\')));
+    QCOMPARE(SafeFileName::plain(suggested, QStringLiteral("file.bin")),
+        expected == QLatin1String("download") ? QStringLiteral("file.bin") : expected);
+}
+
+void TestSafeFileName::longNameKeepsExtensionAndWholeCharacters_data()
+{
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<QString>("extension");
+
+    QTest::newRow("ASCII") << QString(300, QLatin1Char('a')) << ".pdf";
+    QTest::newRow("two-byte characters") << QString(150, QChar(0x00E9)) << ".pdf";
+    QTest::newRow("three-byte characters") << QString(100, QChar(0x20AC)) << ".docx";
+    QTest::newRow("characters outside the BMP") << QString::fromStdU32String(std::u32string(80, U'\U0001F4C4'))
+                                                << ".pdf";
+    QTest::newRow("no extension") << QString(260, QLatin1Char('b')) << "";
+}
+
+void TestSafeFileName::longNameKeepsExtensionAndWholeCharacters()
+{
+    QFETCH(QString, stem);
+    QFETCH(QString, extension);
+    const QString name = SafeFileName::plain(stem + extension);
+    QVERIFY2(name.toUtf8().size() <= SafeFileName::MaxBytes, qPrintable(name));
+    QVERIFY(name.toUtf8().size() > SafeFileName::MaxBytes - 8);
+    QVERIFY(name.endsWith(extension));
+    QVERIFY(stem.startsWith(name.chopped(extension.size())));
+    // No half of a character: the name survives a round trip through UTF-8.
+    QCOMPARE(QString::fromUtf8(name.toUtf8()), name);
+    QVERIFY(!name.back().isHighSurrogate());
+}
+
+void TestSafeFileName::uniqueNameNeverTakesAnExistingOne_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("free") << "evil.doc" << QStringList{} << "evil.doc";
+    QTest::newRow("taken once") << "evil.doc" << QStringList{"evil.doc"} << "evil (1).doc";
+    QTest::newRow("copies taken") << "evil.doc" << QStringList{"evil.doc", "evil (1).doc", "evil (2).doc"}
+                                  << "evil (3).doc";
+    QTest::newRow("gap in copies") << "evil.doc" << QStringList{"evil.doc", "evil (2).doc"} << "evil (1).doc";
+    QTest::newRow("other names irrelevant") << "a.pdf" << QStringList{"a.doc", "a (1).pdf"} << "a.pdf";
+    QTest::newRow("no extension") << "README" << QStringList{"README"} << "README (1)";
+    QTest::newRow("last extension") << "archive.tar.gz" << QStringList{"archive.tar.gz"} << "archive.tar (1).gz";
+    QTest::newRow("dot too far to be an extension")
+        << "notes.this-is-no-extension-at-all" << QStringList{"notes.this-is-no-extension-at-all"}
+        << "notes.this-is-no-extension-at-all (1)";
+}
+
+void TestSafeFileName::uniqueNameNeverTakesAnExistingOne()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, expected);
+    const QSet<QString> names(taken.cbegin(), taken.cend());
+    QCOMPARE(SafeFileName::unique(name, [&](const QString &candidate) { return names.contains(candidate); }),
+        expected);
+}
+
+QTEST_APPLESS_MAIN(TestSafeFileName)
+#include "test_safe_file_name.moc"
