@@ -410,8 +410,8 @@ def one_search(site, keyboard, keywords, expect, timeout=10.0):
     return (stamp - before) / 1e6, (after - before) / 1e6, path
 
 
-def measure_latency(args, site, program, scratch, keyboard):
-    """Enter to results request, over args.searches searches in one session."""
+def measure_latency(args, site, program, scratch, keyboard, searches, first=0):
+    """Enter to results request, over `searches` searches in one session."""
     session = Session(program, site, scratch, args.settle)
     out = {"latency": [], "inject": [], "xdotool": [], "error": None, "note": ""}
     try:
@@ -453,7 +453,7 @@ def measure_latency(args, site, program, scratch, keyboard):
             shape = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", wid).split())
             spot = (int(shape["WIDTH"]) // 2, int(shape["HEIGHT"]) // 2)
         out["note"] = "; ".join(filter(None, [f"window {geometry}", out["note"]]))
-        for i in range(args.searches):
+        for i in range(first, first + searches):
             keywords = f"quest{i}"
             if ours:
                 for _ in range(tabs[1]):
@@ -615,7 +615,8 @@ def main():
     parser.add_argument("--chromium", default="chromium")
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--searches", type=int, default=20)
+    parser.add_argument("--searches", type=int, default=21, help="searches per program, in all passes")
+    parser.add_argument("--passes", type=int, default=3, help="sessions per program for the searches")
     parser.add_argument("--settle", type=float, default=2.0,
                         help="seconds to wait after the start page loaded before reading memory")
     parser.add_argument("--timeout", type=float, default=60.0)
@@ -639,9 +640,21 @@ def main():
         latency = {}
         boxed = Program("floor-box", "bare QWebEngineView with a line edit",
                         [str(args.floor), site.url(START_PATH), site.url(RESULTS_PATH) + "?via=box&q="])
-        for program in progs[:3] + [boxed]:
-            print(f"searches: {program.label}", file=sys.stderr)
-            latency[program.name] = measure_latency(args, site, program, scratch, keyboard)
+        # In passes, each program in turn, so that a change in the machine's
+        # load falls on all of them alike.
+        passes = max(1, args.passes)
+        per_pass = -(-args.searches // passes)
+        for n in range(passes):
+            for program in progs[:3] + [boxed]:
+                print(f"searches, pass {n + 1}: {program.label}", file=sys.stderr)
+                got = measure_latency(args, site, program, scratch, keyboard, per_pass, n * per_pass)
+                pooled = latency.setdefault(program.name, {"latency": [], "inject": [], "xdotool": [],
+                                                           "error": None, "note": ""})
+                for key in ("latency", "inject", "xdotool"):
+                    pooled[key] += got[key]
+                pooled["note"] = got["note"] or pooled["note"]
+                pooled["error"] = got["error"] or pooled["error"]
+        args.searches = per_pass * passes
         print("address throughput", file=sys.stderr)
         addresses = measure_addresses(args)
         table = report(args, starts, latency, addresses,
