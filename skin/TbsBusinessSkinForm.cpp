@@ -7,6 +7,8 @@
 #include "TbsSkinData.h"
 
 #include <QEvent>
+#include <QResizeEvent>
+#include <QWindow>
 #include <QMenu>
 #include <QShortcut>
 
@@ -145,6 +147,10 @@ bool TbsBusinessSkinForm::eventFilter(QObject *watched, QEvent *event)
             m_rolledUp = false;
             followRollState();
         }
+    } else if (watched == m_form->windowHandle() && event->type() == QEvent::Resize && m_maximizeWhenSized.isValid()
+               && static_cast<QResizeEvent *>(event)->size() == m_maximizeWhenSized) {
+        m_maximizeWhenSized = QSize();
+        m_form->showMaximized();
     }
     return TComponent::eventFilter(watched, event);
 }
@@ -165,16 +171,26 @@ void TbsBusinessSkinForm::Maximize()
 {
     if (!m_form)
         return;
-    if (m_rolledUp) {
+    if (m_rolledUp && !m_form->isMinimized()) {
+        // Unrolled first, so that the window is restored to these bounds
+        // later. The window manager may still be working through the roll-up;
+        // maximising before it has taken the new size would let that size
+        // land on the maximised window, so maximising waits for it.
         m_rolledUp = false;
         followRollState();
-        if (!m_rolledFromMaximized) {
-            const QRect now = m_form->geometry();
-            m_form->setGeometry(now.x(), now.y(), now.width(), m_unrolledGeometry.height());
-        } else {
-            m_form->setGeometry(m_unrolledGeometry);
+        const QRect now = m_form->geometry();
+        const QRect bounds = m_rolledFromMaximized
+                                 ? m_unrolledGeometry
+                                 : QRect(now.x(), now.y(), now.width(), m_unrolledGeometry.height());
+        if (QWindow *handle = m_form->windowHandle()) {
+            handle->installEventFilter(this);
+            m_maximizeWhenSized = bounds.size();
+            m_form->setGeometry(bounds);
+            return;
         }
+        m_form->setGeometry(bounds);
     }
+    m_maximizeWhenSized = QSize();
     m_form->showMaximized();
 }
 
@@ -213,6 +229,7 @@ void TbsBusinessSkinForm::RollUp()
     // Rolling down from maximised maximises again; the bounds it was
     // maximised from are kept for restoring it later.
     m_unrolledGeometry = m_rolledFromMaximized ? m_form->normalGeometry() : now;
+    m_maximizeWhenSized = QSize();
     m_rolledUp = true;
     followRollState();
     // A maximised window cannot shrink: it is un-maximised first, keeping

@@ -105,6 +105,8 @@ private:
     bool m_rolledUp = false;
     bool m_rolledFromMaximized = false;
     QRect m_unrolledGeometry;
+    // Unrolled to be maximised: the size the window manager must confirm first.
+    QSize m_maximizeWhenSized;
 
     TBorderIcons m_borderIcons = TBorderIcons(biSystemMenu | biMinimize | biMaximize | biRollUp);
     QString m_skinDataName;

@@ -1,0 +1,645 @@
+#include "GuiTestSupport.h"
+
+#include "CaptionBar.h"
+#include "CaptionButton.h"
+#include "FrameBorder.h"
+#include "TbsBusinessSkinForm.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+const QStringList menuItems = {"Mi&nimize", "&Restore", "Ma&ximize", "Ro&llUp", "&Close"};
+
+TbsBusinessSkinForm *skin()
+{
+    return Form1->bsBusinessSkinForm1;
+}
+
+CaptionBar *captionBar()
+{
+    return Form1->findChild<CaptionBar *>(QStringLiteral("CaptionBar"));
+}
+
+QMargins frame()
+{
+    const SkinLook &look = skin()->look();
+    return {look.borderWidth, look.borderWidth + look.captionHeight, look.borderWidth, look.borderWidth};
+}
+
+int rolledHeight()
+{
+    return frame().top() + frame().bottom();
+}
+
+QList<QAction *> commands(QMenu *menu)
+{
+    QList<QAction *> result;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            result.append(action);
+    }
+    return result;
+}
+
+// Runs a command-line tool of the desktop and returns what it printed.
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+QList<long> numbersOf(const QString &xpropLine)
+{
+    QList<long> values;
+    const QString list = xpropLine.section(QLatin1Char('='), 1);
+    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const long n = part.trimmed().toLong(&ok, 0);
+        if (ok)
+            values.append(n);
+    }
+    return values;
+}
+
+// A real drag with the pointer of the X server, so that the window
+// manager takes part as it does for a user.
+bool dragWithPointer(const QPoint &from, const QPoint &to)
+{
+    // The first motion after the press starts the move, from where the
+    // pointer is then: one pixel on.
+    QStringList args = {"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()),
+                        "mousedown", "1", "sleep", "0.1", "mousemove", QString::number(from.x() + 1),
+                        QString::number(from.y())};
+    const int steps = 5;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = from + (to - from) * i / steps;
+        args << "sleep" << "0.1" << "mousemove" << QString::number(at.x()) << QString::number(at.y());
+    }
+    args << "sleep" << "0.2" << "mouseup" << "1";
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), args);
+    // The move is run by the window manager while this process waits; the
+    // events of this program must keep flowing meanwhile.
+    while (xdotool.state() != QProcess::NotRunning)
+        QTest::qWait(20);
+    return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+// Whether a click of the X server's pointer reaches a window at all: a
+// window manager may keep button presses on windows for itself.
+bool desktopDeliversClicks()
+{
+    QPushButton probe(QStringLiteral("probe"));
+    probe.setObjectName(QStringLiteral("ClickProbe"));
+    probe.setWindowFlag(Qt::FramelessWindowHint);
+    probe.setGeometry(500, 400, 120, 60);
+    probe.show();
+    if (!QTest::qWaitForWindowExposed(&probe))
+        return false;
+    QSignalSpy pressed(&probe, &QPushButton::pressed);
+    const QPoint centre = probe.mapToGlobal(probe.rect().center());
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
+    const bool delivered = QTest::qWaitFor([&pressed] { return pressed.count() > 0; }, 5000);
+    probe.hide();
+    return delivered;
+}
+
+// The darkest colour drawn in a rectangle of the image: for text on a light
+// background, the colour of its fully covered pixels.
+QColor darkestIn(const QImage &image, const QRect &area)
+{
+    QColor darkest = Qt::white;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.lightness() < darkest.lightness())
+                darkest = c;
+        }
+    }
+    return darkest;
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 24)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+class TestSkinWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void windowManagerDrawsNoDecoration();
+    void frameSurroundsTheClientArea();
+    void captionShowsTheTitle();
+    void captionColours_data();
+    void captionColours();
+    void captionButtons_data();
+    void captionButtons();
+    void doubleClickOnCaptionTogglesMaximise();
+    void systemMenuPerState_data();
+    void systemMenuPerState();
+    void systemMenuOpens_data();
+    void systemMenuOpens();
+    void systemMenuIsRebuiltOnEachOpen();
+    void systemMenuCommands_data();
+    void systemMenuCommands();
+    void rollUpAndDown_data();
+    void rollUpAndDown();
+    void resizingEdges_data();
+    void resizingEdges();
+    void dragCaptionMovesWindow();
+    void dragBorderResizesWindow();
+    void altF4Closes();
+
+private:
+    enum State { Normal, Maximised, Minimised, RolledUp };
+    void enterState(State state);
+    void showNormalAtRestoredBounds();
+};
+
+Q_DECLARE_METATYPE(QList<bool>)
+
+void TestSkinWindow::init()
+{
+    Application->CreateForm(Form1);
+    Form1->showInitially();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->isMaximized(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 10000);
+    QVERIFY(captionBar());
+}
+
+void TestSkinWindow::cleanup()
+{
+    delete Form1;
+    Form1 = nullptr;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+}
+
+void TestSkinWindow::showNormalAtRestoredBounds()
+{
+    Form1->showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(!Form1->isMaximized(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QSize(Form1->ClientWidth(), Form1->ClientHeight()), QSize(683, 443), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->geometry().topLeft(), QPoint(312, 186), 10000);
+}
+
+void TestSkinWindow::enterState(State state)
+{
+    switch (state) {
+    case Normal:
+        showNormalAtRestoredBounds();
+        break;
+    case Maximised:
+        break;
+    case Minimised:
+        Form1->showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->isMinimized(), 10000);
+        break;
+    case RolledUp:
+        showNormalAtRestoredBounds();
+        skin()->RollUp();
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->height(), rolledHeight(), 10000);
+        break;
+    }
+}
+
+void TestSkinWindow::windowManagerDrawsNoDecoration()
+{
+    QVERIFY(Form1->windowFlags() & Qt::FramelessWindowHint);
+    const QString id = QString::number(Form1->winId());
+    const QString hints = run(QStringLiteral("xprop"), {"-id", id, "_MOTIF_WM_HINTS"});
+    // flags, functions, decorations, input mode, status
+    const QList<long> motif = numbersOf(hints);
+    QVERIFY2(motif.size() == 5, qPrintable(hints));
+    QVERIFY2(motif.at(0) & 0x2, "the decorations field is not in use");
+    QCOMPARE(motif.at(2), 0L);
+    // The window manager agrees: it puts no frame of its own around the window.
+    QTRY_COMPARE_WITH_TIMEOUT(numbersOf(run(QStringLiteral("xprop"), {"-id", id, "_NET_FRAME_EXTENTS"})),
+                              QList<long>({0, 0, 0, 0}), 10000);
+    // The maximised window fills the work area exactly.
+    QTRY_COMPARE(Form1->frameGeometry(), Form1->screen()->availableGeometry());
+}
+
+void TestSkinWindow::frameSurroundsTheClientArea()
+{
+    showNormalAtRestoredBounds();
+    const QMargins margins = frame();
+    QVERIFY(margins.left() > 0 && margins.top() > margins.left());
+    QCOMPARE(Form1->size(), QSize(683, 443).grownBy(margins));
+    QCOMPARE(Form1->clientArea()->geometry(), Form1->rect().marginsRemoved(margins));
+    QCOMPARE(captionBar()->geometry(),
+             QRect(margins.left(), margins.left(), Form1->width() - margins.left() - margins.right(),
+                   skin()->look().captionHeight));
+    // Controls are placed inside the client area, not the window.
+    QCOMPARE(Form1->Panel4->mapTo(Form1, QPoint(0, 0)), QPoint(10 + margins.left(), 10 + margins.top()));
+    QCOMPARE(Form1->Panel4->size(), QSize(663, 423));
+    // The frame widgets never take the keyboard focus from the controls.
+    for (QWidget *w : captionBar()->findChildren<QWidget *>())
+        QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+}
+
+void TestSkinWindow::captionShowsTheTitle()
+{
+    CaptionBar *bar = captionBar();
+    const QFont font = bar->captionFont();
+    QCOMPARE(font.family(), QStringLiteral("Arial"));
+    QCOMPARE(font.pixelSize(), 14);
+    QVERIFY(font.bold());
+    QCOMPARE(QFontInfo(font).pixelSize(), 14);
+
+    // The bar draws the window's title, and follows it.
+    const QRect text = bar->captionRect();
+    const QImage before = bar->grab().toImage();
+    QVERIFY(!near(darkestIn(before, text), skin()->look().captionFillActive, 40));
+    Form1->setWindowTitle(QStringLiteral("Other"));
+    QTRY_VERIFY(bar->grab().toImage().copy(text) != before.copy(text));
+    Form1->setWindowTitle(QStringLiteral("Quillora - Corvinte Software"));
+    QTRY_COMPARE(bar->grab().toImage().copy(text), before.copy(text));
+    // What is drawn is no wider than the title in the caption font.
+    const int titleWidth = QFontMetrics(font).horizontalAdvance(Form1->windowTitle());
+    const QRect drawn(text.left() + titleWidth + 4, text.top(), text.width() - titleWidth - 4, text.height());
+    QVERIFY(near(darkestIn(before, drawn), skin()->look().captionFillActive, 4));
+}
+
+void TestSkinWindow::captionColours_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::newRow("active: button text") << true;
+    QTest::newRow("inactive: button shadow") << false;
+}
+
+void TestSkinWindow::captionColours()
+{
+    QFETCH(bool, active);
+    const QColor buttonText = Form1->palette().color(QPalette::Active, QPalette::ButtonText);
+    const QColor buttonShadow = Form1->palette().color(QPalette::Inactive, QPalette::Dark);
+    QVERIFY2(!near(buttonText, buttonShadow), "the palette does not tell the two apart");
+
+    QWidget other;
+    other.setObjectName(QStringLiteral("OtherWindow"));
+    if (!active) {
+        other.setGeometry(100, 100, 200, 100);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->isActiveWindow(), 10000);
+    }
+    CaptionBar *bar = captionBar();
+    const QColor expected = active ? buttonText : buttonShadow;
+    QCOMPARE(bar->captionColor(), expected);
+    QCOMPARE(bar->captionFont().pixelSize(), 14);
+    QVERIFY(bar->captionFont().bold());
+    const QColor drawn = darkestIn(bar->grab().toImage(), bar->captionRect());
+    QVERIFY2(near(drawn, expected), qPrintable(drawn.name() + " drawn, " + expected.name() + " expected"));
+    other.hide();
+}
+
+void TestSkinWindow::captionButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("minimise") << "MinimizeButton" << int(Normal) << int(Minimised);
+    QTest::newRow("maximise") << "MaximizeButton" << int(Normal) << int(Maximised);
+    QTest::newRow("restore") << "MaximizeButton" << int(Maximised) << int(Normal);
+    QTest::newRow("roll up") << "RollUpButton" << int(Normal) << int(RolledUp);
+    QTest::newRow("roll down") << "RollUpButton" << int(RolledUp) << int(Normal);
+    QTest::newRow("close") << "CloseButton" << int(Maximised) << -1;
+}
+
+void TestSkinWindow::captionButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    enterState(State(from));
+    auto *target = captionBar()->findChild<CaptionButton *>(button);
+    QVERIFY(target);
+    QVERIFY(target->isVisible());
+    QVERIFY(target->toolTip().isEmpty());
+    QTest::mouseClick(target, Qt::LeftButton);
+    switch (to) {
+    case Normal:
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->isMaximized() && !skin()->isRolledUp(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QSize(Form1->ClientWidth(), Form1->ClientHeight()), QSize(683, 443), 10000);
+        break;
+    case Maximised:
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->isMaximized(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->frameGeometry(), Form1->screen()->availableGeometry(), 10000);
+        break;
+    case Minimised:
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->isMinimized(), 10000);
+        break;
+    case RolledUp:
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->height(), rolledHeight(), 10000);
+        QCOMPARE(Form1->ClientHeight(), 0);
+        break;
+    default:
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->isVisible(), 10000);
+        break;
+    }
+}
+
+void TestSkinWindow::doubleClickOnCaptionTogglesMaximise()
+{
+    CaptionBar *bar = captionBar();
+    const QPoint onCaption = bar->captionRect().center();
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, onCaption);
+    QTRY_VERIFY_WITH_TIMEOUT(!Form1->isMaximized(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QSize(Form1->ClientWidth(), Form1->ClientHeight()), QSize(683, 443), 10000);
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, onCaption);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->isMaximized(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->frameGeometry(), Form1->screen()->availableGeometry(), 10000);
+}
+
+void TestSkinWindow::systemMenuPerState_data()
+{
+    // Enabled, in menu order: Minimize, Restore, Maximize, RollUp, Close.
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QList<bool>>("enabled");
+    QTest::newRow("normal") << int(Normal) << QList<bool>{true, false, true, true, true};
+    QTest::newRow("maximised") << int(Maximised) << QList<bool>{true, true, false, true, true};
+    QTest::newRow("minimised") << int(Minimised) << QList<bool>{false, true, true, false, true};
+    QTest::newRow("rolled up") << int(RolledUp) << QList<bool>{true, true, true, false, true};
+}
+
+void TestSkinWindow::systemMenuPerState()
+{
+    QFETCH(int, state);
+    QFETCH(QList<bool>, enabled);
+    enterState(State(state));
+    QMenu *menu = skin()->rebuildSystemMenu();
+    QVERIFY(menu);
+    const QList<QAction *> items = commands(menu);
+    QStringList texts;
+    for (QAction *item : items)
+        texts.append(item->text());
+    QCOMPARE(texts, menuItems);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        QVERIFY2(items.at(i)->isEnabled() == enabled.at(i), qPrintable(items.at(i)->text()));
+    QCOMPARE(items.last()->shortcut(), QKeySequence(QStringLiteral("Alt+F4")));
+    if (state == Minimised)
+        Form1->showMaximized();
+}
+
+void TestSkinWindow::systemMenuOpens_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("caption icon") << "icon";
+    QTest::newRow("right-click on the caption") << "right-click";
+    QTest::newRow("Alt+Space") << "Alt+Space";
+}
+
+void TestSkinWindow::systemMenuOpens()
+{
+    QFETCH(QString, how);
+    CaptionBar *bar = captionBar();
+    CaptionButton *icon = bar->button(CaptionButton::SystemMenu);
+    QPoint expectedAt = icon->mapToGlobal(QPoint(0, icon->height()));
+    if (how == QLatin1String("icon")) {
+        QTest::mouseClick(icon, Qt::LeftButton);
+    } else if (how == QLatin1String("right-click")) {
+        const QPoint at = bar->captionRect().center();
+        expectedAt = bar->mapToGlobal(at);
+        QTest::mouseClick(bar, Qt::RightButton, Qt::NoModifier, at);
+    } else {
+        QTest::keyClick(Form1->windowHandle(), Qt::Key_Space, Qt::AltModifier);
+    }
+    QMenu *menu = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((menu = Form1->findChild<QMenu *>(QStringLiteral("SystemMenu"))) && menu->isVisible(),
+                             10000);
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QCOMPARE(menu->pos(), expectedAt);
+
+    // Items: Arial 14 px regular in the window-text colour, 20 high, opaque.
+    QCOMPARE(menu->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(menu->font().pixelSize(), 14);
+    QVERIFY(!menu->font().bold());
+    QCOMPARE(menu->palette().color(QPalette::Text), Form1->palette().color(QPalette::WindowText));
+    for (QAction *item : commands(menu))
+        QCOMPARE(menu->actionGeometry(item).height(), 20);
+    QCOMPARE(menu->windowOpacity(), 1.0);
+
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(Form1->isVisible());
+}
+
+void TestSkinWindow::systemMenuIsRebuiltOnEachOpen()
+{
+    const auto openMenu = []() -> QMenu * {
+        QTest::keyClick(Form1->windowHandle(), Qt::Key_Space, Qt::AltModifier);
+        QMenu *menu = nullptr;
+        const bool shown = QTest::qWaitFor([&menu] {
+            menu = Form1->findChild<QMenu *>(QStringLiteral("SystemMenu"));
+            return menu && menu->isVisible();
+        }, 10000);
+        return shown ? menu : nullptr;
+    };
+    auto restore = [](QMenu *menu) { return menu->findChild<QAction *>(QStringLiteral("RestoreCommand")); };
+    QMenu *menu = openMenu();
+    QVERIFY(menu && restore(menu));
+    QVERIFY(restore(menu)->isEnabled());
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+
+    showNormalAtRestoredBounds();
+    QTRY_VERIFY(Form1->isActiveWindow());
+    menu = openMenu();
+    QVERIFY(menu && restore(menu));
+    QVERIFY(!restore(menu)->isEnabled());
+    QCOMPARE(Form1->findChildren<QMenu *>(QStringLiteral("SystemMenu")).size(), 1);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+void TestSkinWindow::systemMenuCommands_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+    QTest::newRow("Mi&nimize") << int(Normal) << int(Qt::Key_N) << int(Minimised);
+    QTest::newRow("&Restore from maximised") << int(Maximised) << int(Qt::Key_R) << int(Normal);
+    QTest::newRow("&Restore from rolled up") << int(RolledUp) << int(Qt::Key_R) << int(Normal);
+    QTest::newRow("Ma&ximize") << int(Normal) << int(Qt::Key_X) << int(Maximised);
+    QTest::newRow("Ma&ximize from rolled up") << int(RolledUp) << int(Qt::Key_X) << int(Maximised);
+    QTest::newRow("Ro&llUp") << int(Normal) << int(Qt::Key_L) << int(RolledUp);
+    QTest::newRow("&Close") << int(Maximised) << int(Qt::Key_C) << -1;
+}
+
+void TestSkinWindow::systemMenuCommands()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    enterState(State(from));
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 10000);
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_Space, Qt::AltModifier);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((menu = Form1->findChild<QMenu *>(QStringLiteral("SystemMenu"))) && menu->isVisible(),
+                             10000);
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QTest::keyClick(menu, Qt::Key(key));
+    switch (to) {
+    case Normal:
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->isMaximized() && !skin()->isRolledUp(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QSize(Form1->ClientWidth(), Form1->ClientHeight()), QSize(683, 443), 10000);
+        break;
+    case Maximised:
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->isMaximized(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->frameGeometry(), Form1->screen()->availableGeometry(), 10000);
+        QVERIFY(!skin()->isRolledUp());
+        break;
+    case Minimised:
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->isMinimized(), 10000);
+        break;
+    case RolledUp:
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->height(), rolledHeight(), 10000);
+        break;
+    default:
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->isVisible(), 10000);
+        break;
+    }
+}
+
+void TestSkinWindow::rollUpAndDown_data()
+{
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("from normal") << false;
+    QTest::newRow("from maximised") << true;
+}
+
+void TestSkinWindow::rollUpAndDown()
+{
+    QFETCH(bool, maximised);
+    if (!maximised)
+        showNormalAtRestoredBounds();
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->Panel4->height(), Form1->ClientHeight() - 20, 10000);
+    const QRect before = Form1->geometry();
+    const QSize client(Form1->ClientWidth(), Form1->ClientHeight());
+    CaptionButton *rollUp = captionBar()->button(CaptionButton::RollUp);
+
+    QTest::mouseClick(rollUp, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->geometry(), QRect(before.topLeft(), QSize(before.width(), rolledHeight())), 10000);
+    QVERIFY(skin()->isRolledUp());
+    QVERIFY(!Form1->isMaximized());
+    QCOMPARE(Form1->ClientHeight(), 0);
+    QCOMPARE(Form1->ClientWidth(), client.width());
+    // The sizing rule gives the panel no extent; it keeps its width.
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->Panel4->height(), 0, 10000);
+    QCOMPARE(Form1->Panel4->width(), client.width() - 20);
+    QVERIFY(captionBar()->isVisible());
+    QCOMPARE(captionBar()->height(), skin()->look().captionHeight);
+
+    QTest::mouseClick(rollUp, Qt::LeftButton);
+    if (maximised) {
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->isMaximized(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->frameGeometry(), Form1->screen()->availableGeometry(), 10000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->geometry(), before, 10000);
+    QVERIFY(!skin()->isRolledUp());
+    QCOMPARE(QSize(Form1->ClientWidth(), Form1->ClientHeight()), client);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->Panel4->size(), client - QSize(20, 20), 10000);
+
+    // Rolled up and down from maximised, the window still restores to
+    // the bounds it was maximised from.
+    if (maximised)
+        showNormalAtRestoredBounds();
+}
+
+void TestSkinWindow::resizingEdges_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("edges");
+    const int none = 0;
+    QTest::newRow("right edge") << int(Normal) << "right" << int(Qt::RightEdge);
+    QTest::newRow("left edge") << int(Normal) << "left" << int(Qt::LeftEdge);
+    QTest::newRow("bottom edge") << int(Normal) << "bottom" << int(Qt::BottomEdge);
+    QTest::newRow("top edge") << int(Normal) << "top" << int(Qt::TopEdge);
+    QTest::newRow("bottom-right corner") << int(Normal) << "bottom-right" << int(Qt::BottomEdge | Qt::RightEdge);
+    QTest::newRow("right edge near the top") << int(Normal) << "right-top" << int(Qt::TopEdge | Qt::RightEdge);
+    QTest::newRow("maximised: right edge") << int(Maximised) << "right" << none;
+    QTest::newRow("rolled up: right edge") << int(RolledUp) << "right" << int(Qt::RightEdge);
+    QTest::newRow("rolled up: bottom edge") << int(RolledUp) << "bottom" << none;
+    QTest::newRow("rolled up: bottom-right corner") << int(RolledUp) << "bottom-right" << int(Qt::RightEdge);
+}
+
+void TestSkinWindow::resizingEdges()
+{
+    QFETCH(int, state);
+    QFETCH(QString, where);
+    QFETCH(int, edges);
+    enterState(State(state));
+    FrameBorder *border = Form1->findChild<FrameBorder *>(QStringLiteral("FrameBorder"));
+    QVERIFY(border);
+    QCOMPARE(border->geometry(), Form1->rect());
+    const int w = border->width();
+    const int h = border->height();
+    const QMap<QString, QPoint> points = {
+        {"right", {w - 1, h / 2}},      {"left", {0, h / 2}},          {"bottom", {w / 2, h - 1}},
+        {"top", {w / 2, 0}},            {"bottom-right", {w - 1, h - 1}}, {"right-top", {w - 1, 5}},
+    };
+    QCOMPARE(int(border->edgesAt(points.value(where))), edges);
+    // Inside the frame nothing resizes.
+    QCOMPARE(int(border->edgesAt(QPoint(w / 2, h / 2))), 0);
+}
+
+void TestSkinWindow::dragCaptionMovesWindow()
+{
+    if (!desktopDeliversClicks())
+        QSKIP("The desktop's window manager keeps clicks from reaching windows");
+    showNormalAtRestoredBounds();
+    CaptionBar *bar = captionBar();
+    const QPoint from = bar->mapToGlobal(bar->captionRect().center());
+    const QPoint offset(120, 70);
+    QVERIFY(dragWithPointer(from, from + offset + QPoint(1, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->geometry().topLeft(), QPoint(312, 186) + offset, 10000);
+    QCOMPARE(QSize(Form1->ClientWidth(), Form1->ClientHeight()), QSize(683, 443));
+    QVERIFY(!Form1->isMaximized());
+}
+
+void TestSkinWindow::dragBorderResizesWindow()
+{
+    if (!desktopDeliversClicks())
+        QSKIP("The desktop's window manager keeps clicks from reaching windows");
+    showNormalAtRestoredBounds();
+    const QRect before = Form1->geometry();
+    const QPoint from = Form1->mapToGlobal(QPoint(Form1->width() - 2, Form1->height() - 2));
+    QVERIFY(dragWithPointer(from, from + QPoint(90, 60)));
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->geometry(), QRect(before.topLeft(), before.size() + QSize(90, 60)), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QSize(Form1->ClientWidth(), Form1->ClientHeight()), QSize(773, 503), 10000);
+    QTRY_COMPARE(Form1->Panel4->size(), QSize(753, 483));
+}
+
+void TestSkinWindow::altF4Closes()
+{
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!Form1->isVisible(), 10000);
+}
+
+QUILLORA_GUI_TEST_MAIN(TestSkinWindow)
+#include "test_skin_window.moc"

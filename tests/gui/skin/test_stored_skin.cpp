@@ -1,0 +1,159 @@
+#include "GuiTestSupport.h"
+
+#include "CaptionBar.h"
+#include "TbsBusinessSkinForm.h"
+#include "TbsCompressedStoredSkin.h"
+#include "TbsSkinData.h"
+
+#include <QRegularExpression>
+#include <QResource>
+#include <QScreen>
+
+namespace {
+
+// A form with the three skin components, wired by name as the window
+// description wires them, its stored skin under `fileName`.
+struct SkinnedForm
+{
+    explicit SkinnedForm(const QString &fileName, const QString &storedSkinName = QStringLiteral("stored"))
+    {
+        form.setObjectName(QStringLiteral("SkinnedForm"));
+        form.setWindowTitle(QStringLiteral("Skinned"));
+        form.setRestoredBounds(QRect(200, 150, 400, 300));
+        stored = new TbsCompressedStoredSkin(&form);
+        stored->setObjectName(QStringLiteral("stored"));
+        stored->setFileName(fileName);
+        data = new TbsSkinData(&form);
+        data->setObjectName(QStringLiteral("data"));
+        data->setCompressedStoredSkin(storedSkinName);
+        engine = new TbsBusinessSkinForm(&form);
+        engine->setProperty("SkinData", QStringLiteral("data"));
+        form.DoCreate();
+    }
+
+    TForm form;
+    TbsCompressedStoredSkin *stored = nullptr;
+    TbsSkinData *data = nullptr;
+    TbsBusinessSkinForm *engine = nullptr;
+};
+
+const QRegularExpression fallbackLine(QStringLiteral("^Skin \".*\" not used \\(.+\\); the built-in look stands in\\.$"));
+
+} // namespace
+
+class TestStoredSkin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shippedSkinIsStoredCompressedAndUsed();
+    void descriptionSettingsReachTheEngine();
+    void partialSkinKeepsDefaults();
+    void unusableSkinFallsBack_data();
+    void unusableSkinFallsBack();
+};
+
+void TestStoredSkin::shippedSkinIsStoredCompressedAndUsed()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    const QResource resource(TbsCompressedStoredSkin::storeFolder() + QStringLiteral("skin.ini"));
+    QVERIFY(resource.isValid());
+    QCOMPARE(resource.compressionAlgorithm(), QResource::ZlibCompression);
+    QVERIFY(resource.size() < resource.uncompressedSize());
+
+    SkinnedForm skinned(QStringLiteral("skin.ini"));
+    QVERIFY(skinned.stored->isStoredCompressed());
+    QVERIFY(!skinned.data->usesBuiltInLook());
+    QCOMPARE(skinned.data->look().name, QStringLiteral("Quillora Light"));
+    // Its own measures, not the built-in ones, make the frame.
+    const SkinLook &look = skinned.engine->look();
+    QVERIFY(look.captionHeight != SkinLook().captionHeight);
+    QCOMPARE(skinned.form.frameMargins(),
+             QMargins(look.borderWidth, look.borderWidth + look.captionHeight, look.borderWidth, look.borderWidth));
+}
+
+void TestStoredSkin::descriptionSettingsReachTheEngine()
+{
+    // The window description gives its settings as text; they must arrive.
+    TForm1 form;
+    TbsBusinessSkinForm *engine = form.bsBusinessSkinForm1;
+    QVERIFY(engine && form.bsSkinData1 && form.bsCompressedStoredSkin1);
+    QCOMPARE(engine->BorderIcons(),
+             TbsBusinessSkinForm::TBorderIcons(TbsBusinessSkinForm::biSystemMenu | TbsBusinessSkinForm::biMinimize
+                                               | TbsBusinessSkinForm::biMaximize | TbsBusinessSkinForm::biRollUp));
+    QCOMPARE(engine->property("DefCaptionFontColor").value<TbsBusinessSkinForm::TColor>(), TbsBusinessSkinForm::clBtnText);
+    QCOMPARE(engine->property("DefInActiveCaptionFontColor").value<TbsBusinessSkinForm::TColor>(),
+             TbsBusinessSkinForm::clBtnShadow);
+    QCOMPARE(engine->property("DefMenuItemFontColor").value<TbsBusinessSkinForm::TColor>(),
+             TbsBusinessSkinForm::clWindowText);
+    QCOMPARE(engine->captionFont(true).family(), QStringLiteral("Arial"));
+    QVERIFY(engine->captionFont(true).bold());
+    QVERIFY(engine->captionFont(false).bold());
+    QVERIFY(!engine->menuItemFont().bold());
+    QCOMPARE(engine->captionFont(true).pixelSize(), 14);
+    QCOMPARE(engine->captionFont(false).pixelSize(), 14);
+    QCOMPARE(engine->menuItemFont().pixelSize(), 14);
+    QCOMPARE(form.bsSkinData1->CompressedStoredSkin(), QStringLiteral("bsCompressedStoredSkin1"));
+    QCOMPARE(form.bsCompressedStoredSkin1->FileName(), QStringLiteral("skin.ini"));
+    QCOMPARE(form.minimumSize(), QSize(0, 0));
+}
+
+void TestStoredSkin::partialSkinKeepsDefaults()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    SkinnedForm skinned(QStringLiteral("partial.ini"));
+    QVERIFY(!skinned.data->usesBuiltInLook());
+    const SkinLook &look = skinned.data->look();
+    QCOMPARE(look.name, QStringLiteral("Tiny"));
+    QCOMPARE(look.captionHeight, 20);
+    QCOMPARE(look.buttonHeight, 20);
+    QCOMPARE(look.borderWidth, SkinLook().borderWidth);
+    QCOMPARE(look.frameFill, SkinLook().frameFill);
+}
+
+void TestStoredSkin::unusableSkinFallsBack_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("storedSkinName");
+    QTest::newRow("no such stored skin") << "absent.ini" << "stored";
+    QTest::newRow("no stored-skin component of that name") << "skin.ini" << "elsewhere";
+    QTest::newRow("unclosed section") << "unclosed_section.ini" << "stored";
+    QTest::newRow("binary data") << "binary.ini" << "stored";
+    QTest::newRow("no version") << "no_version.ini" << "stored";
+    QTest::newRow("another version") << "other_version.ini" << "stored";
+    QTest::newRow("number that is not one") << "bad_number.ini" << "stored";
+    QTest::newRow("number out of range") << "border_too_wide.ini" << "stored";
+    QTest::newRow("colour that is not one") << "bad_colour.ini" << "stored";
+    QTest::newRow("buttons taller than the caption") << "buttons_taller.ini" << "stored";
+}
+
+void TestStoredSkin::unusableSkinFallsBack()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, storedSkinName);
+    // Exactly one line, and the window still works.
+    QTest::ignoreMessage(QtWarningMsg, fallbackLine);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    SkinnedForm skinned(fileName, storedSkinName);
+    QVERIFY(skinned.data->usesBuiltInLook());
+
+    const SkinLook builtIn;
+    const QMargins frame(builtIn.borderWidth, builtIn.borderWidth + builtIn.captionHeight, builtIn.borderWidth,
+                         builtIn.borderWidth);
+    QCOMPARE(skinned.form.frameMargins(), frame);
+    skinned.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&skinned.form));
+    QVERIFY(skinned.form.windowFlags() & Qt::FramelessWindowHint);
+    QTRY_COMPARE(QSize(skinned.form.ClientWidth(), skinned.form.ClientHeight()), QSize(400, 300));
+    auto *bar = skinned.form.findChild<CaptionBar *>(QStringLiteral("CaptionBar"));
+    QVERIFY(bar && bar->isVisible());
+    QCOMPARE(bar->height(), builtIn.captionHeight);
+
+    QTest::mouseClick(bar->button(CaptionButton::Maximize), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(skinned.form.isMaximized(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(skinned.form.frameGeometry(), skinned.form.screen()->availableGeometry(), 10000);
+    QTRY_COMPARE(skinned.form.ClientHeight(), skinned.form.height() - frame.top() - frame.bottom());
+}
+
+QUILLORA_GUI_TEST_MAIN(TestStoredSkin)
+#include "test_stored_skin.moc"
