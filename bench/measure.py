@@ -13,8 +13,8 @@ import ctypes.util
 import json
 import os
 import platform
-import queue
 import re
+import shlex
 import shutil
 import signal
 import statistics
@@ -29,8 +29,8 @@ START_PATH = "/search/quillora.html"
 RESULTS_PATH = "/search/quilloraresult.html"
 LOADED_PATH = "/search/loaded"
 
-# Qt here never sees an injected button press (the window manager's
-# click-to-focus grab swallows it), so the keyword box is reached with Tab:
+# Qt on this desktop never receives an injected button press (the window
+# manager's click-to-focus grab takes it), so the keyword box is reached with Tab:
 # it selects its text when Tab focuses it, and typing replaces it.
 MAX_TABS = 8
 
@@ -302,11 +302,17 @@ def programs(args, site):
     chromium += os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", "").split()
     experiments = []
     for item in args.experiment:
-        # NAME=PROGRAM [ARG...] [VAR=VALUE...]; @START@ stands for the start page.
+        # NAME=[VAR=VALUE...] PROGRAM [ARG...], split as a shell would split
+        # it; @START@ in an argument stands for the start page's address.
         name, spec = item.split("=", 1)
-        words = spec.split()
-        env = dict(word.split("=", 1) for word in words[1:] if "=" in word)
-        command = [words[0]] + [w.replace("@START@", start) for w in words[1:] if "=" not in w]
+        words = shlex.split(spec)
+        env = {}
+        while words and re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*=.*", words[0]):
+            var, value = words.pop(0).split("=", 1)
+            env[var] = value
+        if not words:
+            raise SystemExit(f"experiment {name!r} names no program")
+        command = [words[0]] + [w.replace("@START@", start) for w in words[1:]]
         experiments.append(Program(f"experiment:{name}", name, command, env))
     return [
         Program("ours", "Quillora", [str(args.program)]),
@@ -323,7 +329,7 @@ class Session:
         self.workdir = Path(tempfile.mkdtemp(prefix=f"{program.name}-", dir=scratch))
         self.log = open(self.workdir / "output.log", "wb")
         self.settle = settle
-        self.start_ms = self.memory = self.window = self.geometry = None
+        self.start_ms = self.memory = None
         self.error = None
 
     def start(self, timeout):
@@ -622,7 +628,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--qt-version", default="unknown")
     parser.add_argument("--output", type=Path, help="also write the table here")
-    parser.add_argument("--experiment", action="append", default=[], metavar="NAME=PROGRAM [ARG...] [VAR=VALUE...]",
+    parser.add_argument("--experiment", action="append", default=[], metavar="NAME=[VAR=VALUE...] PROGRAM [ARG...]",
                         help="a variant whose start is measured in the same rounds; @START@ in an "
                              "argument stands for the start page's address")
     args = parser.parse_args()
