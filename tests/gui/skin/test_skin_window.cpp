@@ -117,6 +117,12 @@ bool desktopDeliversClicks()
     return delivered;
 }
 
+bool focusInBrowser()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == Form1->wb1 || Form1->wb1->isAncestorOf(focus));
+}
+
 // The darkest colour drawn in a rectangle of the image: for text on a light
 // background, the colour of its fully covered pixels.
 QColor darkestIn(const QImage &image, const QRect &area)
@@ -169,6 +175,7 @@ private slots:
     void resizingEdges();
     void dragCaptionMovesWindow();
     void dragBorderResizesWindow();
+    void altF4Closes_data();
     void altF4Closes();
 
 private:
@@ -411,6 +418,7 @@ void TestSkinWindow::systemMenuOpens_data()
     QTest::newRow("caption icon") << "icon";
     QTest::newRow("right-click on the caption") << "right-click";
     QTest::newRow("Alt+Space") << "Alt+Space";
+    QTest::newRow("Alt+Space, focus in the browser") << "Alt+Space in browser";
 }
 
 void TestSkinWindow::systemMenuOpens()
@@ -426,6 +434,10 @@ void TestSkinWindow::systemMenuOpens()
         expectedAt = bar->mapToGlobal(at);
         QTest::mouseClick(bar, Qt::RightButton, Qt::NoModifier, at);
     } else {
+        if (how.endsWith(QLatin1String("in browser"))) {
+            Form1->wb1->setFocus(Qt::OtherFocusReason);
+            QTRY_VERIFY(focusInBrowser());
+        }
         QTest::keyClick(Form1->windowHandle(), Qt::Key_Space, Qt::AltModifier);
     }
     QMenu *menu = nullptr;
@@ -635,8 +647,23 @@ void TestSkinWindow::dragBorderResizesWindow()
     QTRY_COMPARE(Form1->Panel4->size(), QSize(753, 483));
 }
 
+void TestSkinWindow::altF4Closes_data()
+{
+    QTest::addColumn<bool>("inBrowser");
+    QTest::newRow("focus in the keyword box") << false;
+    QTest::newRow("focus in the browser") << true;
+}
+
 void TestSkinWindow::altF4Closes()
 {
+    QFETCH(bool, inBrowser);
+    if (inBrowser) {
+        Form1->wb1->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(focusInBrowser());
+    } else {
+        Form1->Edit1->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(Form1->Edit1->hasFocus());
+    }
     QTest::keyClick(Form1->windowHandle(), Qt::Key_F4, Qt::AltModifier);
     QTRY_VERIFY_WITH_TIMEOUT(!Form1->isVisible(), 10000);
 }
