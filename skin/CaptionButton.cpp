@@ -52,12 +52,12 @@ void CaptionButton::paintEvent(QPaintEvent *)
     }
     const bool hot = underMouse() && isEnabled();
     const bool down = isDown();
-    QColor glyph = m_glyphColor;
+    QColor glyphColor = m_glyphColor;
     if (down || hot) {
         QColor fill;
         if (m_role == Close) {
             fill = down ? m_look.closePressedFill : m_look.closeHoverFill;
-            glyph = m_look.closeHoverGlyph;
+            glyphColor = m_look.closeHoverGlyph;
         } else {
             fill = down ? m_look.buttonPressedFill : m_look.buttonHoverFill;
         }
@@ -66,12 +66,30 @@ void CaptionButton::paintEvent(QPaintEvent *)
 
     // Lines fall on pixel centres: crisp at a device pixel ratio of 1 and 2.
     const qreal g = m_look.glyphSize;
-    const qreal left = std::floor((width() - g) / 2.0) + 0.5;
-    const qreal top = std::floor((height() - g) / 2.0) + 0.5;
+    const QPointF topLeft(std::floor((width() - g) / 2.0) + 0.5, std::floor((height() - g) / 2.0) + 0.5);
+    const QPainterPath path = glyph(m_role, m_alternate, topLeft, g);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(glyphPen(m_role, glyphColor, m_look.glyphPen));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
+QPen CaptionButton::glyphPen(Role role, const QColor &color, qreal width)
+{
+    QPen pen(color, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    if (role == Close || role == RollUp)
+        pen.setCapStyle(Qt::RoundCap);
+    return pen;
+}
+
+QPainterPath CaptionButton::glyph(Role role, bool alternate, const QPointF &topLeft, qreal g)
+{
+    const qreal left = topLeft.x();
+    const qreal top = topLeft.y();
     const qreal right = left + g;
     const qreal bottom = top + g;
     QPainterPath path;
-    switch (m_role) {
+    switch (role) {
     case Minimize: {
         const qreal y = std::floor((top + bottom) / 2.0) + 0.5;
         path.moveTo(left, y);
@@ -79,7 +97,7 @@ void CaptionButton::paintEvent(QPaintEvent *)
         break;
     }
     case Maximize:
-        if (m_alternate) {
+        if (alternate) {
             const qreal step = std::max<qreal>(2.0, std::round(g / 5.0));
             path.addRect(QRectF(left, top + step, g - step, g - step));
             path.moveTo(left + step, top + step);
@@ -102,7 +120,7 @@ void CaptionButton::paintEvent(QPaintEvent *)
         const qreal high = top + std::round(g * 0.3);
         const qreal low = top + std::round(g * 0.7);
         const qreal middle = (left + right) / 2.0;
-        if (m_alternate) {
+        if (alternate) {
             path.moveTo(left, high);
             path.lineTo(middle, low);
             path.lineTo(right, high);
@@ -116,13 +134,7 @@ void CaptionButton::paintEvent(QPaintEvent *)
     case SystemMenu:
         break;
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(glyph, m_look.glyphPen, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
-    if (m_role == Close || m_role == RollUp)
-        pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
+    return path;
 }
 
 void CaptionButton::paintSystemIcon(QPainter &painter)

@@ -3,6 +3,8 @@
 #include "SkinLook.h"
 
 #include <QAbstractButton>
+#include <QPainterPath>
+#include <QPen>
 
 // One button of the caption bar. Its glyph is drawn as a path, so it stays
 // sharp at any device pixel ratio.
@@ -25,6 +27,11 @@ public:
     bool isAlternate() const { return m_alternate; }
 
     QSize sizeHint() const override;
+
+    // The glyph of a button, in a square of edge `size` from `topLeft`;
+    // `alternate` gives restore for maximise and roll-down for roll-up.
+    static QPainterPath glyph(Role role, bool alternate, const QPointF &topLeft, qreal size);
+    static QPen glyphPen(Role role, const QColor &color, qreal width);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

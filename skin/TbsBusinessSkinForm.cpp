@@ -2,6 +2,7 @@
 
 #include "CaptionBar.h"
 #include "FrameBorder.h"
+#include "GlyphIconEngine.h"
 #include "MenuStyle.h"
 #include "TForm.h"
 #include "TbsSkinData.h"
@@ -281,21 +282,29 @@ QMenu *TbsBusinessSkinForm::rebuildSystemMenu()
     const bool minimized = m_form->isMinimized();
     const bool maximized = m_form->isMaximized() && !minimized && !m_rolledUp;
     const bool normal = !minimized && !maximized && !m_rolledUp;
-    auto add = [&](const QString &text, const char *name, TBorderIcons icons, bool enabled,
-                   void (TbsBusinessSkinForm::*command)()) {
+    const QColor disabledText = palette.color(QPalette::Disabled, QPalette::Text);
+    auto icon = [&](CaptionButton::Role role, bool alternate) {
+        return QIcon(new GlyphIconEngine(role, alternate, text, disabledText));
+    };
+    auto add = [&](const QString &label, const char *name, TBorderIcons icons, bool enabled,
+                   void (TbsBusinessSkinForm::*command)(), const QIcon &glyph) {
         if (!(m_borderIcons & icons))
             return;
-        QAction *action = menu->addAction(text);
+        QAction *action = menu->addAction(glyph, label);
         action->setObjectName(QLatin1String(name));
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, command);
     };
-    add(tr("Mi&nimize"), "MinimizeCommand", biMinimize, !minimized, &TbsBusinessSkinForm::Minimize);
-    add(tr("&Restore"), "RestoreCommand", biMinimize | biMaximize | biRollUp, !normal, &TbsBusinessSkinForm::Restore);
-    add(tr("Ma&ximize"), "MaximizeCommand", biMaximize, !maximized, &TbsBusinessSkinForm::Maximize);
-    add(tr("Ro&llUp"), "RollUpCommand", biRollUp, normal || maximized, &TbsBusinessSkinForm::RollUp);
+    add(tr("Mi&nimize"), "MinimizeCommand", biMinimize, !minimized, &TbsBusinessSkinForm::Minimize,
+        icon(CaptionButton::Minimize, false));
+    add(tr("&Restore"), "RestoreCommand", biMinimize | biMaximize | biRollUp, !normal, &TbsBusinessSkinForm::Restore,
+        icon(CaptionButton::Maximize, true));
+    add(tr("Ma&ximize"), "MaximizeCommand", biMaximize, !maximized, &TbsBusinessSkinForm::Maximize,
+        icon(CaptionButton::Maximize, false));
+    add(tr("Ro&llUp"), "RollUpCommand", biRollUp, normal || maximized, &TbsBusinessSkinForm::RollUp,
+        icon(CaptionButton::RollUp, false));
     menu->addSeparator();
-    QAction *close = menu->addAction(tr("&Close"));
+    QAction *close = menu->addAction(icon(CaptionButton::Close, false), tr("&Close"));
     close->setObjectName(QStringLiteral("CloseCommand"));
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     // The form's own Alt+F4 closes; the item only shows the key.

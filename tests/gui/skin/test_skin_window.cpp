@@ -408,6 +408,16 @@ void TestSkinWindow::systemMenuPerState()
     for (qsizetype i = 0; i < items.size(); ++i)
         QVERIFY2(items.at(i)->isEnabled() == enabled.at(i), qPrintable(items.at(i)->text()));
     QCOMPARE(items.last()->shortcut(), QKeySequence(QStringLiteral("Alt+F4")));
+    // Each item shows its caption button's glyph.
+    for (QAction *item : items) {
+        const QImage glyph = item->icon().pixmap(QSize(16, 16), 1.0).toImage();
+        int drawn = 0;
+        for (int y = 0; y < glyph.height(); ++y) {
+            for (int x = 0; x < glyph.width(); ++x)
+                drawn += glyph.pixelColor(x, y).alpha() > 64 ? 1 : 0;
+        }
+        QVERIFY2(drawn >= 8, qPrintable(item->text()));
+    }
     if (state == Minimised)
         Form1->showMaximized();
 }
