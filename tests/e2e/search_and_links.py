@@ -35,6 +35,8 @@ BOX_IN_CLIENT = (10 + 13 + 130, 10 + 33 + 10)
 CAPTION_ALLOWANCE = range(0, 73, 12)
 PROBE = "qz7"
 WAIT = 60
+# Another build tree may be running this test on the same port; take turns.
+PORT_WAIT = 300
 
 
 class Failure(Exception):
@@ -131,12 +133,12 @@ class Site:
     def __init__(self, server, root, port, log_path):
         self.log_path = log_path
         open(log_path, "wb").close()
-        self.process = subprocess.Popen([sys.executable, server, str(port), root, log_path],
+        self.process = subprocess.Popen([sys.executable, server, str(port), root, log_path, str(PORT_WAIT)],
                                         stdout=subprocess.PIPE, text=True)
         ready = self.process.stdout.readline().strip()
         if ready != "ready":
             self.process.wait(timeout=WAIT)
-            raise Failure(f"the site did not start on 127.0.0.1:{port} (is the port taken?)")
+            raise Failure(f"the site did not start on 127.0.0.1:{port} (was the port taken for {PORT_WAIT} s?)")
 
     def lines(self):
         with open(self.log_path, "rb") as f:
@@ -165,26 +167,35 @@ class Checker:
         log(f"FAIL [{self.label}] {what}")
 
 
-def client_origin(window):
-    """Where the window's own area starts on the screen, inside any frame the
+def window_area(window):
+    """Where the window's own area is on the screen, inside any frame the
     window manager drew. (xdotool getwindowgeometry counts that frame twice.)"""
     values = {}
     for line in run("xwininfo", "-id", window).decode().splitlines():
         key, _, value = line.strip().partition(":")
         values[key] = value.strip()
-    return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+    return tuple(int(values[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+
+def click_at(x, y):
+    xdotool("mousemove", "--sync", str(x), str(y))
+    xdotool("click", "1")
 
 
 def click_into_keyword_box(window, check):
     """Clicks into the box and proves it: a probe typed there is all the box
-    holds, which also shows that the click cleared the placeholder."""
-    x, y = client_origin(window)
+    holds, which also shows that the click cleared the placeholder.
+
+    The focus starts in the page, which a click in the window's lower half
+    cannot miss; a probe click that misses the box leaves it there, so copying
+    then yields the page's text, and every try has an answer."""
+    x, y, width, height = window_area(window)
+    click_at(x + width // 2, y + height * 3 // 4)
     for allowance in CAPTION_ALLOWANCE:
-        xdotool("mousemove", "--sync", str(x + BOX_IN_CLIENT[0]), str(y + BOX_IN_CLIENT[1] + allowance))
-        xdotool("click", "1")
+        click_at(x + BOX_IN_CLIENT[0], y + BOX_IN_CLIENT[1] + allowance)
         xdotool("type", "--delay", "30", PROBE)
         try:
-            copied = copy_all(timeout=20)
+            copied = copy_all()
         except Failure:
             copied = None
         if copied and PROBE in copied:
