@@ -5,6 +5,7 @@
 #include "TbsCompressedStoredSkin.h"
 #include "TbsSkinData.h"
 
+#include <QMenu>
 #include <QRegularExpression>
 #include <QResource>
 #include <QScreen>
@@ -15,7 +16,8 @@ namespace {
 // description wires them, its stored skin under `fileName`.
 struct SkinnedForm
 {
-    explicit SkinnedForm(const QString &fileName, const QString &storedSkinName = QStringLiteral("stored"))
+    explicit SkinnedForm(const QString &fileName, const QString &storedSkinName = QStringLiteral("stored"),
+                         const QString &borderIcons = QString())
     {
         form.setObjectName(QStringLiteral("SkinnedForm"));
         form.setWindowTitle(QStringLiteral("Skinned"));
@@ -28,6 +30,10 @@ struct SkinnedForm
         data->setCompressedStoredSkin(storedSkinName);
         engine = new TbsBusinessSkinForm(&form);
         engine->setProperty("SkinData", QStringLiteral("data"));
+        if (borderIcons.isEmpty() && !borderIcons.isNull())
+            engine->setBorderIcons({});
+        else if (!borderIcons.isNull() && !engine->setProperty("BorderIcons", borderIcons))
+            qFatal("BorderIcons \"%s\" refused", qPrintable(borderIcons));
         form.DoCreate();
     }
 
@@ -49,6 +55,8 @@ private slots:
     void shippedSkinIsStoredCompressedAndUsed();
     void descriptionSettingsReachTheEngine();
     void partialSkinKeepsDefaults();
+    void borderIconsChooseButtonsAndItems_data();
+    void borderIconsChooseButtonsAndItems();
     void unusableSkinFallsBack_data();
     void unusableSkinFallsBack();
 };
@@ -109,6 +117,67 @@ void TestStoredSkin::partialSkinKeepsDefaults()
     QCOMPARE(look.buttonHeight, 20);
     QCOMPARE(look.borderWidth, SkinLook().borderWidth);
     QCOMPARE(look.frameFill, SkinLook().frameFill);
+}
+
+void TestStoredSkin::borderIconsChooseButtonsAndItems_data()
+{
+    QTest::addColumn<QString>("borderIcons");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QStringList>("items");
+    const QStringList all = {"SystemMenuButton", "RollUpButton", "MinimizeButton", "MaximizeButton", "CloseButton"};
+    QTest::newRow("all") << "biSystemMenu|biMinimize|biMaximize|biRollUp" << all
+                         << QStringList{"Mi&nimize", "&Restore", "Ma&ximize", "Ro&llUp", "&Close"};
+    QTest::newRow("no roll-up") << "biSystemMenu|biMinimize|biMaximize"
+                                << QStringList{"SystemMenuButton", "MinimizeButton", "MaximizeButton", "CloseButton"}
+                                << QStringList{"Mi&nimize", "&Restore", "Ma&ximize", "&Close"};
+    QTest::newRow("roll-up only") << "biSystemMenu|biRollUp"
+                                  << QStringList{"SystemMenuButton", "RollUpButton", "CloseButton"}
+                                  << QStringList{"&Restore", "Ro&llUp", "&Close"};
+    QTest::newRow("system menu only") << "biSystemMenu" << QStringList{"SystemMenuButton", "CloseButton"}
+                                      << QStringList{"&Close"};
+    QTest::newRow("none: close is still there") << "" << QStringList{"CloseButton"} << QStringList{};
+}
+
+void TestStoredSkin::borderIconsChooseButtonsAndItems()
+{
+    QFETCH(QString, borderIcons);
+    QFETCH(QStringList, buttons);
+    QFETCH(QStringList, items);
+    SkinnedForm skinned(QStringLiteral("skin.ini"), QStringLiteral("stored"), borderIcons);
+    skinned.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&skinned.form));
+    auto *bar = skinned.form.findChild<CaptionBar *>(QStringLiteral("CaptionBar"));
+    QVERIFY(bar);
+    QStringList shown;
+    for (const auto *button : bar->findChildren<CaptionButton *>()) {
+        if (button->isVisible())
+            shown.append(button->objectName());
+    }
+    QCOMPARE(shown, buttons);
+    // The visible buttons sit at the right end of the bar, side by side.
+    int right = bar->width();
+    for (auto it = buttons.crbegin(); it != buttons.crend() && *it != QLatin1String("SystemMenuButton"); ++it) {
+        const QWidget *button = bar->findChild<QWidget *>(*it);
+        QCOMPARE(button->geometry().right() + 1, right);
+        right = button->x();
+    }
+
+    skinned.form.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(skinned.form.isActiveWindow(), 10000);
+    QTest::keyClick(skinned.form.windowHandle(), Qt::Key_Space, Qt::AltModifier);
+    QMenu *menu = skinned.engine->systemMenu();
+    if (items.isEmpty()) {
+        QVERIFY(!menu);
+        return;
+    }
+    QVERIFY(menu);
+    QStringList texts;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            texts.append(action->text());
+    }
+    QCOMPARE(texts, items);
+    menu->hide();
 }
 
 void TestStoredSkin::unusableSkinFallsBack_data()
