@@ -183,7 +183,8 @@ void TbsBusinessSkinForm::Maximize()
         const QRect bounds = m_rolledFromMaximized
                                  ? m_unrolledGeometry
                                  : QRect(now.x(), now.y(), now.width(), m_unrolledGeometry.height());
-        if (QWindow *handle = m_form->windowHandle()) {
+        QWindow *handle = m_form->windowHandle();
+        if (handle && bounds.size() != m_form->size()) {
             handle->installEventFilter(this);
             m_maximizeWhenSized = bounds.size();
             m_form->setGeometry(bounds);
