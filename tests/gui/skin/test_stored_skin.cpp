@@ -5,6 +5,7 @@
 #include "TbsCompressedStoredSkin.h"
 #include "TbsSkinData.h"
 
+#include <QImage>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QResource>
@@ -57,6 +58,8 @@ private slots:
     void partialSkinKeepsDefaults();
     void borderIconsChooseButtonsAndItems_data();
     void borderIconsChooseButtonsAndItems();
+    void glyphsAreCrisp_data();
+    void glyphsAreCrisp();
     void unusableSkinFallsBack_data();
     void unusableSkinFallsBack();
 };
@@ -178,6 +181,61 @@ void TestStoredSkin::borderIconsChooseButtonsAndItems()
     }
     QCOMPARE(texts, items);
     menu->hide();
+}
+
+void TestStoredSkin::glyphsAreCrisp_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("horizontal");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("strokes");
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QByteArray at = " at ratio " + QByteArray::number(ratio);
+        QTest::newRow("minimise: its line" + at) << "MinimizeButton" << true << ratio << 1;
+        QTest::newRow("maximise: top and bottom" + at) << "MaximizeButton" << true << ratio << 2;
+        QTest::newRow("maximise: left and right" + at) << "MaximizeButton" << false << ratio << 2;
+    }
+}
+
+// Straight strokes must cover whole device pixels: across the stroke, every
+// pixel is either background or glyph, never a blend, and the stroke is as
+// many device pixels wide as the ratio.
+void TestStoredSkin::glyphsAreCrisp()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, horizontal);
+    QFETCH(qreal, ratio);
+    QFETCH(int, strokes);
+    SkinnedForm skinned(QStringLiteral("skin.ini"));
+    auto *bar = skinned.form.findChild<CaptionBar *>(QStringLiteral("CaptionBar"));
+    QVERIFY(bar);
+    auto *target = bar->findChild<CaptionButton *>(button);
+    QVERIFY(target);
+    target->resize(target->sizeHint());
+    const QColor ink = Qt::black;
+    target->setGlyphColor(ink);
+
+    QImage image(target->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    const QColor paper = Qt::white;
+    image.fill(paper);
+    target->render(&image);
+
+    // A line across the stroke, through the middle of the glyph's other extent.
+    const int across = horizontal ? image.width() / 2 : image.height() / 2;
+    const int length = horizontal ? image.height() : image.width();
+    int inked = 0;
+    QList<int> blends;
+    for (int i = 0; i < length; ++i) {
+        const QColor c = horizontal ? image.pixelColor(across, i) : image.pixelColor(i, across);
+        if (c.lightness() < 20)
+            ++inked;
+        else if (c.lightness() < 235)
+            blends.append(i);
+    }
+    QVERIFY2(blends.isEmpty(), qPrintable(QStringLiteral("%1 blended pixels, the first at %2").arg(blends.size()).arg(
+                                   blends.value(0))));
+    QCOMPARE(inked, strokes * int(ratio));
 }
 
 void TestStoredSkin::unusableSkinFallsBack_data()
