@@ -111,6 +111,14 @@ void screenshot(const QString &name)
 
 } // namespace
 
+// Helpers check with QVERIFY; the test stops where they failed.
+#define CHECKED(call)                                                                                             \
+    do {                                                                                                          \
+        call;                                                                                                     \
+        if (QTest::currentTestFailed())                                                                           \
+            return;                                                                                               \
+    } while (false)
+
 class TestBrowser : public QObject
 {
     Q_OBJECT
@@ -286,10 +294,10 @@ void TestBrowser::downloadLandsInTheFolderUnderAPlainFreeName()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("the user's own " + name.toUtf8());
     }
-    openWindow();
+    CHECKED(openWindow());
     for (int i = 1; i <= times; ++i) {
         browser()->Navigate(m_site.url(path).toString());
-        waitForCompletedDownloads(i);
+        CHECKED(waitForCompletedDownloads(i));
     }
 
     QStringList expected = existing + saved;
@@ -314,7 +322,7 @@ void TestBrowser::downloadLandsInTheFolderUnderAPlainFreeName()
 
 void TestBrowser::stripShowsProgressThenOpensTheFile()
 {
-    openWindow();
+    CHECKED(openWindow());
     const QRect panel = Form1->Panel3->geometry();
     const QRect outer = Form1->Panel4->geometry();
     QCOMPARE(browser()->geometry(), Form1->Panel3->rect());
@@ -356,7 +364,7 @@ void TestBrowser::stripShowsProgressThenOpensTheFile()
     screenshot(QStringLiteral("strip-progress"));
 
     m_site.releaseHeld();
-    waitForCompletedDownloads(2);
+    CHECKED(waitForCompletedDownloads(2));
     QTRY_VERIFY_WITH_TIMEOUT(stripItems().at(1)->findChild<QToolButton *>(QStringLiteral("openButton"))->isVisible(), 30000);
     QCOMPARE(folderEntries(m_folder), (QStringList{"held (1).bin", "held.bin"}));
     for (DownloadItemWidget *item : stripItems()) {
@@ -390,7 +398,7 @@ void TestBrowser::stripShowsProgressThenOpensTheFile()
 
 void TestBrowser::cancelledDownloadLeavesNothing()
 {
-    openWindow();
+    CHECKED(openWindow());
     browser()->Navigate(m_site.url(QStringLiteral("/trickle.bin")).toString());
     QTRY_COMPARE_WITH_TIMEOUT(stripItems().size(), 1, 30000);
     DownloadItemWidget *item = stripItems().at(0);
@@ -413,7 +421,7 @@ void TestBrowser::cancelledDownloadLeavesNothing()
 
 void TestBrowser::brokenDownloadShowsTheReason()
 {
-    openWindow();
+    CHECKED(openWindow());
     browser()->Navigate(m_site.url(QStringLiteral("/broken.bin")).toString());
     QTRY_COMPARE_WITH_TIMEOUT(stripItems().size(), 1, 30000);
     DownloadItemWidget *item = stripItems().at(0);
@@ -429,12 +437,18 @@ void TestBrowser::brokenDownloadShowsTheReason()
 
 void TestBrowser::pdfIsShownInTheView()
 {
-    openWindow();
+    CHECKED(openWindow());
     const QUrl url = m_site.url(QStringLiteral("/doc.pdf"));
     browser()->Navigate(url.toString());
     // The viewer shows the document's own title: the engine opened it.
     QTRY_COMPARE_WITH_TIMEOUT(browser()->title(), QStringLiteral("Quillora fixture"), 30000);
     QCOMPARE(browser()->url(), url);
+    // And it is on the screen: the viewer's dark surround, where a page
+    // (or the blocked start page) would be white.
+    const QPoint corner = browser()->mapToGlobal(QPoint(browser()->width() - 20, browser()->height() - 20));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), 1, 1).toImage().pixelColor(0, 0).lightness() < 128,
+        30000);
     screenshot(QStringLiteral("pdf"));
     QVERIFY(browser()->downloads()->downloads().isEmpty());
     QVERIFY(!Form1->findChild<DownloadStrip *>());
@@ -454,8 +468,8 @@ void TestBrowser::newWindowLinkOpensInTheSameView()
 {
     QFETCH(QString, page);
     QFETCH(QString, target);
-    openWindow();
-    loadPage(page);
+    CHECKED(openWindow());
+    CHECKED(loadPage(page));
     const qsizetype windows = QApplication::topLevelWidgets().size();
     clickAt(browser(), {40, 40});
     QTRY_COMPARE_WITH_TIMEOUT(browser()->url(), m_site.url(target), 30000);
@@ -466,9 +480,9 @@ void TestBrowser::newWindowLinkOpensInTheSameView()
 
 void TestBrowser::popUpWithoutAClickIsBlocked()
 {
-    openWindow();
+    CHECKED(openWindow());
     const int before = m_site.requestCount(QStringLiteral("/landing"));
-    loadPage(QStringLiteral("/popup-on-load"));
+    CHECKED(loadPage(QStringLiteral("/popup-on-load")));
     QTRY_COMPARE_WITH_TIMEOUT(browser()->title(), QStringLiteral("blocked"), 30000);
     QCOMPARE(browser()->url(), m_site.url(QStringLiteral("/popup-on-load")));
     QCOMPARE(m_site.requestCount(QStringLiteral("/landing")), before);
@@ -488,8 +502,8 @@ void TestBrowser::otherSchemesGoToTheDesktopFileIsRefused()
 {
     QFETCH(QString, page);
     QFETCH(QList<QByteArray>, opened);
-    openWindow();
-    loadPage(page);
+    CHECKED(openWindow());
+    CHECKED(loadPage(page));
     // The link on the left, then an ordinary one on the right: once the
     // second page is there, the first click has been dealt with.
     clickAt(browser(), {20, 40});
@@ -503,8 +517,8 @@ void TestBrowser::otherSchemesGoToTheDesktopFileIsRefused()
 
 void TestBrowser::contextMenuKeepsBackForwardReload()
 {
-    openWindow();
-    loadPage(QStringLiteral("/landing"));
+    CHECKED(openWindow());
+    CHECKED(loadPage(QStringLiteral("/landing")));
     clickAt(browser(), {60, 60}, Qt::RightButton);
     QMenu *menu = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 30000);
@@ -517,8 +531,8 @@ void TestBrowser::contextMenuKeepsBackForwardReload()
 
 void TestBrowser::nothingIsStoredOnDisk()
 {
-    openWindow();
-    loadPage(QStringLiteral("/storage"));
+    CHECKED(openWindow());
+    CHECKED(loadPage(QStringLiteral("/storage")));
     QTRY_COMPARE_WITH_TIMEOUT(browser()->title(), QStringLiteral("stored"), 30000);
     delete Form1;
     Form1 = nullptr;
