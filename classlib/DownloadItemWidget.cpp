@@ -3,7 +3,6 @@
 #include "DesktopShell.h"
 #include "Download.h"
 
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -32,7 +32,6 @@ TWebBrowser::TWebBrowser(QWidget *parent)
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     // Pop-ups only from a user's click.
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
 
     m_downloads = new DownloadManager(m_profile, this);
     connect(m_downloads, &DownloadManager::downloadStarted, this, &TWebBrowser::showDownload);

@@ -15,8 +15,7 @@ bool isFrameContent(const QUrl &url)
 
 bool goesToShell(const QUrl &url)
 {
-    return url.isValid() && !url.scheme().isEmpty() && !url.isLocalFile()
-        && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0 && !isFrameContent(url);
+    return url.isValid() && !url.scheme().isEmpty() && !url.isLocalFile() && !isFrameContent(url);
 }
 
 } // namespace
