@@ -195,15 +195,16 @@ def click_into_keyword_box(window, check):
         click_at(x + BOX_IN_CLIENT[0], y + BOX_IN_CLIENT[1] + allowance)
         xdotool("type", "--delay", "30", PROBE)
         try:
-            copied = copy_all()
+            copied = copy_all(timeout=20)
         except Failure:
-            copied = None
-        if copied and PROBE in copied:
+            raise Failure("after a click into the window, select-all and copy gave nothing, so the focus is "
+                          "neither in the page nor in the box: the clicks do not seem to reach the program "
+                          "(something on the desktop may take the mouse button)") from None
+        if PROBE in copied:
             log(f"     [{check.label}] the box was found {allowance} px below its place in a window without a caption bar")
             check.expect("a click into the box cleared the placeholder", copied, PROBE)
             return
-    raise Failure(f"no click landed in the keyword box, at any of {len(CAPTION_ALLOWANCE)} heights tried "
-                  "(if none reaches the program at all, something on the desktop takes the mouse button)")
+    raise Failure(f"no click landed in the keyword box, at any of {len(CAPTION_ALLOWANCE)} heights tried")
 
 
 def one_run(label, args, options, site, records_path, home, screenshot):
