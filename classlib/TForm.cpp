@@ -91,14 +91,23 @@ void TForm::DoCreate()
 
 void TForm::reapplyTabOrder()
 {
-    // A control whose keyboard focus goes to a child of its own takes its
-    // place in the chain through that child.
+    // A control whose keyboard focus goes to a child of its own normally has
+    // that child right behind it in the chain, and Qt moves the two together.
+    // A child made later may sit elsewhere; then the child takes the
+    // control's place in the chain.
+    auto followsInChain = [](QWidget *control, QWidget *child) {
+        for (QWidget *w = control->nextInFocusChain(); w != control && control->isAncestorOf(w); w = w->nextInFocusChain()) {
+            if (w == child)
+                return true;
+        }
+        return false;
+    };
     QList<QWidget *> stops;
     for (const QPointer<QWidget> &control : std::as_const(m_tabOrder)) {
         if (!control)
             continue;
         QWidget *stop = control;
-        while (stop->focusProxy() && stop->isAncestorOf(stop->focusProxy()))
+        while (stop->focusProxy() && stop->isAncestorOf(stop->focusProxy()) && !followsInChain(stop, stop->focusProxy()))
             stop = stop->focusProxy();
         stops.append(stop);
     }

@@ -8,8 +8,11 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMenu>
 #include <QOpenGLWidget>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QUrl>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -19,6 +22,26 @@
 #ifndef Q_OS_WIN
 #include <unistd.h>
 #endif
+
+namespace {
+
+bool softwareScene = false;
+
+// Without a graphics device, OpenGL is emulated on the processor, and
+// starting it (compiling its shaders) costs more than drawing the page in
+// software takes.
+bool hasGraphicsDevice()
+{
+#ifdef Q_OS_LINUX
+    const QStringList devices = QDir(QStringLiteral("/dev/dri"))
+        .entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::System);
+    return !devices.isEmpty();
+#else
+    return true;
+#endif
+}
+
+} // namespace
 
 TWebBrowser::TWebBrowser(QWidget *parent)
     : QWebEngineView(parent)
@@ -43,9 +66,12 @@ TWebBrowser::TWebBrowser(QWidget *parent)
     // OpenGL child when it is first created, Qt recreates the window on the
     // page's first frame, and the window manager forgets its state (a
     // maximised window comes back normal). This hidden child settles it early.
-    auto *surfaceAnchor = new QOpenGLWidget(this);
-    surfaceAnchor->setObjectName(QStringLiteral("surfaceAnchor"));
-    surfaceAnchor->hide();
+    // Drawn in software, the page needs no such child.
+    if (!softwareScene) {
+        auto *surfaceAnchor = new QOpenGLWidget(this);
+        surfaceAnchor->setObjectName(QStringLiteral("surfaceAnchor"));
+        surfaceAnchor->hide();
+    }
 
     // The program never deletes its window; the engine must still see the
     // page go before the profile, and running downloads must not leave files.
@@ -125,6 +151,13 @@ void TWebBrowser::keepFocusProxyInTabOrder()
 void TWebBrowser::prepareEngine()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // A choice made in the environment is the user's; otherwise the page is
+    // drawn in software where there is no graphics device to draw with.
+    const bool chosen = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
+    if (!chosen && !hasGraphicsDevice()) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        softwareScene = true;
+    }
 #ifndef Q_OS_WIN
     if (geteuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

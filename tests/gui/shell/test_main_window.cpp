@@ -210,7 +210,8 @@ void TestMainWindow::tabOrder()
     }
     // Wrapping round, the browser area comes next.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTRY_VERIFY(Form1->wb1->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == Form1->wb1);
+    QTRY_VERIFY2(Form1->wb1->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == Form1->wb1,
+                 qPrintable(QDebug::toString(QApplication::focusWidget())));
 
     Form1->Button1->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(Form1->Button1, Qt::Key_Backtab);
