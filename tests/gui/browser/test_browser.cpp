@@ -32,6 +32,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWindow>
 
+#include <memory>
+
 #include <cstdio>
 
 namespace {
@@ -241,8 +243,20 @@ void TestBrowser::loadPage(const QString &pathAndQuery)
     QSignalSpy loads(browser(), &QWebEngineView::loadFinished);
     browser()->Navigate(url.toString());
     QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && browser()->url() == url, 30000);
-    // The page takes input once the engine's input widget exists.
+    // The page takes input once the engine's input widget exists and the
+    // page has been drawn, so that a click finds what it is aimed at.
     QTRY_VERIFY_WITH_TIMEOUT(browser()->focusProxy(), 30000);
+    browser()->page()->runJavaScript(QStringLiteral(
+        "requestAnimationFrame(() => requestAnimationFrame(() => { window.quilloraPainted = true; }));"));
+    // Answers may come after this returns, so they write to shared state.
+    const auto painted = std::make_shared<bool>(false);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            browser()->page()->runJavaScript(QStringLiteral("window.quilloraPainted === true"),
+                                             [painted](const QVariant &result) { *painted = *painted || result.toBool(); });
+            return *painted;
+        }(),
+        30000);
 }
 
 QList<DownloadItemWidget *> TestBrowser::stripItems() const
