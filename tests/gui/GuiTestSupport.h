@@ -4,6 +4,7 @@
 #include "TWebBrowser.h"
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QList>
 #include <QPointer>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include <QWebEngineProfile>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWindow>
 
 // Records every request the browser makes, so tests see the address that
 // really left the engine.
@@ -33,6 +35,22 @@ public:
 inline void attachRecorder(TWebBrowser *browser, RequestRecorder *recorder)
 {
     browser->page()->profile()->setUrlRequestInterceptor(recorder);
+}
+
+// Input goes in through the window, as the platform delivers it, so that
+// focus-on-click, accelerators and the focus widget all take part.
+inline void clickOn(QWidget *widget, QPoint at = {}, Qt::MouseButton button = Qt::LeftButton)
+{
+    QWidget *window = widget->window();
+    const QPoint local = at.isNull() ? widget->rect().center() : at;
+    QTest::mouseClick(window->windowHandle(), button, Qt::NoModifier, widget->mapTo(window, local));
+}
+
+// The browser or the engine's widget inside it has the keyboard.
+inline bool focusIsInBrowser(TWebBrowser *browser)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == browser || browser->isAncestorOf(focus));
 }
 
 // The program's own start-up, less the event loop: a test drives that.

@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "LoopbackSite.h"
 
 #include "DesktopShell.h"
@@ -94,12 +95,6 @@ QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void clickAt(QWidget *widget, QPoint at, Qt::MouseButton button = Qt::LeftButton)
-{
-    QWidget *window = widget->window();
-    QTest::mouseClick(window->windowHandle(), button, Qt::NoModifier, widget->mapTo(window, at));
 }
 
 // Saves a picture of the whole display when QUILLORA_SCREENSHOT_DIR names a folder.
@@ -390,20 +385,20 @@ void TestBrowser::stripShowsProgressThenOpensTheFile()
     screenshot(QStringLiteral("strip-done"));
 
     DownloadItemWidget *first = stripItems().at(1);
-    clickAt(first->findChild<QToolButton *>(QStringLiteral("openButton")), {5, 5});
+    clickOn(first->findChild<QToolButton *>(QStringLiteral("openButton")), {5, 5});
     QTRY_COMPARE(m_opened.size(), 1);
     QCOMPARE(m_opened.at(0), QUrl::fromLocalFile(QDir(m_folder).filePath(QStringLiteral("held.bin"))).toEncoded());
-    clickAt(stripItems().at(0)->findChild<QToolButton *>(QStringLiteral("openButton")), {5, 5});
+    clickOn(stripItems().at(0)->findChild<QToolButton *>(QStringLiteral("openButton")), {5, 5});
     QTRY_COMPARE(m_opened.size(), 2);
     QCOMPARE(m_opened.at(1), "file://" + QUrl::toPercentEncoding(m_folder, "/") + "/held%20(1).bin");
-    clickAt(first->findChild<QToolButton *>(QStringLiteral("showInFolderButton")), {5, 5});
+    clickOn(first->findChild<QToolButton *>(QStringLiteral("showInFolderButton")), {5, 5});
     QTRY_COMPARE(m_opened.size(), 3);
     QCOMPARE(m_opened.at(2), QUrl::fromLocalFile(m_folder).toEncoded());
 
     // Dismissed entries leave the strip; without entries it goes, and the
     // page has the whole area again. The files stay.
     for (DownloadItemWidget *item : stripItems())
-        clickAt(item->findChild<QToolButton *>(QStringLiteral("dismissButton")), {5, 5});
+        clickOn(item->findChild<QToolButton *>(QStringLiteral("dismissButton")), {5, 5});
     QTRY_VERIFY(stripItems().isEmpty());
     QTRY_VERIFY(!strip->isVisible());
     QTRY_COMPARE(browser()->geometry(), Form1->Panel3->rect());
@@ -425,7 +420,7 @@ void TestBrowser::cancelledDownloadLeavesNothing()
     QVERIFY(progress->isVisible());
     QVERIFY(progress->text().endsWith(QStringLiteral(" of ") + DownloadItemWidget::formatBytes(Q_INT64_C(1) << 32)));
 
-    clickAt(item->findChild<QToolButton *>(QStringLiteral("cancelButton")), {5, 5});
+    clickOn(item->findChild<QToolButton *>(QStringLiteral("cancelButton")), {5, 5});
     QTRY_COMPARE_WITH_TIMEOUT(item->download()->state(), Download::State::Cancelled, 30000);
     QCOMPARE(item->findChild<QLabel *>(QStringLiteral("status"))->text(), QStringLiteral("Cancelled"));
     QVERIFY(!item->findChild<QToolButton *>(QStringLiteral("openButton"))->isVisible());
@@ -485,7 +480,7 @@ void TestBrowser::newWindowLinkOpensInTheSameView()
     CHECKED(openWindow());
     CHECKED(loadPage(page));
     const qsizetype windows = QApplication::topLevelWidgets().size();
-    clickAt(browser(), {40, 40});
+    clickOn(browser(), {40, 40});
     QTRY_COMPARE_WITH_TIMEOUT(browser()->url(), m_site.url(target), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(browser()->title(), QStringLiteral("Landing"), 30000);
     QCOMPARE(QApplication::topLevelWidgets().size(), windows);
@@ -520,9 +515,9 @@ void TestBrowser::otherSchemesGoToTheDesktopFileIsRefused()
     CHECKED(loadPage(page));
     // The link on the left, then an ordinary one on the right: once the
     // second page is there, the first click has been dealt with.
-    clickAt(browser(), {20, 40});
+    clickOn(browser(), {20, 40});
     QTRY_COMPARE_WITH_TIMEOUT(m_opened, opened, 30000);
-    clickAt(browser(), {browser()->width() - 20, 40});
+    clickOn(browser(), {browser()->width() - 20, 40});
     QTRY_COMPARE_WITH_TIMEOUT(browser()->url(), m_site.url(QStringLiteral("/landing?after")), 30000);
     QCOMPARE(m_opened, opened);
     for (const QWebEngineHistoryItem &item : browser()->history()->items())
@@ -533,7 +528,7 @@ void TestBrowser::contextMenuKeepsBackForwardReload()
 {
     CHECKED(openWindow());
     CHECKED(loadPage(QStringLiteral("/landing")));
-    clickAt(browser(), {60, 60}, Qt::RightButton);
+    clickOn(browser(), {60, 60}, Qt::RightButton);
     QMenu *menu = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 30000);
     const QList<QAction *> actions = menu->actions();

@@ -21,15 +21,6 @@ public:
     }
 };
 
-// Input goes in through the window, as the platform delivers it, so that
-// focus-on-click, accelerators and the focus widget all take part.
-inline void clickOn(QWidget *widget, QPoint at = {})
-{
-    QWidget *window = widget->window();
-    const QPoint local = at.isNull() ? widget->rect().center() : at;
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(window, local));
-}
-
 inline void pressKey(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(window->windowHandle(), key, modifiers);
@@ -45,10 +36,4 @@ inline void typeText(QWidget *window, const QString &text)
         else
             QTest::sendKeyEvent(QTest::Click, window->windowHandle(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
-}
-
-inline bool focusIsInBrowser(TWebBrowser *browser)
-{
-    QWidget *focus = QApplication::focusWidget();
-    return focus && (focus == browser || browser->isAncestorOf(focus));
 }

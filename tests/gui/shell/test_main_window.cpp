@@ -210,12 +210,11 @@ void TestMainWindow::tabOrder()
     }
     // Wrapping round, the browser area comes next.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTRY_VERIFY2(Form1->wb1->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == Form1->wb1,
-                 qPrintable(QDebug::toString(QApplication::focusWidget())));
+    QTRY_VERIFY2(focusIsInBrowser(Form1->wb1), qPrintable(QDebug::toString(QApplication::focusWidget())));
 
     Form1->Button1->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(Form1->Button1, Qt::Key_Backtab);
-    QTRY_VERIFY(Form1->wb1->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == Form1->wb1);
+    QTRY_VERIFY(focusIsInBrowser(Form1->wb1));
 }
 
 void TestMainWindow::acceleratorsClickTheirButtons_data()

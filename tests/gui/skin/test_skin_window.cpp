@@ -117,12 +117,6 @@ bool desktopDeliversClicks()
     return delivered;
 }
 
-bool focusInBrowser()
-{
-    QWidget *focus = QApplication::focusWidget();
-    return focus && (focus == Form1->wb1 || Form1->wb1->isAncestorOf(focus));
-}
-
 // The darkest colour drawn in a rectangle of the image: for text on a light
 // background, the colour of its fully covered pixels.
 QColor darkestIn(const QImage &image, const QRect &area)
@@ -446,7 +440,7 @@ void TestSkinWindow::systemMenuOpens()
     } else {
         if (how.endsWith(QLatin1String("in browser"))) {
             Form1->wb1->setFocus(Qt::OtherFocusReason);
-            QTRY_VERIFY(focusInBrowser());
+            QTRY_VERIFY(focusIsInBrowser(Form1->wb1));
         }
         QTest::keyClick(Form1->windowHandle(), Qt::Key_Space, Qt::AltModifier);
     }
@@ -669,7 +663,7 @@ void TestSkinWindow::altF4Closes()
     QFETCH(bool, inBrowser);
     if (inBrowser) {
         Form1->wb1->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(focusInBrowser());
+        QTRY_VERIFY(focusIsInBrowser(Form1->wb1));
     } else {
         Form1->Edit1->setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY(Form1->Edit1->hasFocus());
