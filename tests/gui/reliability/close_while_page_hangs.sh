@@ -3,37 +3,36 @@
 # ends the program with exit code 0 within 5 seconds.
 set -uo pipefail
 program="$1"; port="$2"; here="$(cd "$(dirname "$0")" && pwd)"
-work="$(mktemp -d)"
-server_pid=""; pid=""
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
+home="$(mktemp -d)"
+failures=0
+server_pid=""
+trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$home"' EXIT
+. "$here/../program.sh"
 
-python3 "$here/hanging_server.py" "$port" "$work/accepted" 120 &
+python3 "$here/hanging_server.py" "$port" "$home/accepted" 120 &
 server_pid=$!
-HOME="$work" "$program" >"$work/log" 2>&1 &
-pid=$!
+start_program "$program"
 
 for _ in $(seq 1 300); do
-  [ -s "$work/accepted" ] && break
+  [ -s "$home/accepted" ] && break
   sleep 0.1
 done
-if [ ! -s "$work/accepted" ]; then
-  echo "FAIL: the program never connected to the hanging server"; cat "$work/log"; exit 1
+if [ ! -s "$home/accepted" ]; then
+  echo "FAIL: the program never connected to the hanging server"; cat "$home/out.log"; exit 1
 fi
-window="$(xdotool search --sync --name '^Quillora - Corvinte Software$' | head -n1)"
+if ! wait_for_window; then
+  echo "FAIL: no window titled '$title' appeared"; cat "$home/out.log"; exit 1
+fi
 sleep 1
 start=$(date +%s%N)
 wmctrl -i -c "$window"
-for _ in $(seq 1 50); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid"; status=$?; pid=""
-    elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-    if [ "$status" -ne 0 ]; then
-      echo "FAIL: exit code $status"; cat "$work/log"; exit 1
-    fi
-    echo "ok: exit code 0, ${elapsed_ms} ms after the close request"
-    exit 0
-  fi
-  sleep 0.1
-done
-echo "FAIL: still running 5 s after the close request"
-exit 1
+wait_for_exit 5
+if [ -z "$status" ]; then
+  echo "FAIL: still running 5 s after the close request"
+  exit 1
+fi
+elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+if [ "$status" -ne 0 ]; then
+  echo "FAIL: exit code $status"; cat "$home/out.log"; exit 1
+fi
+echo "ok: exit code 0, ${elapsed_ms} ms after the close request"

@@ -4,23 +4,15 @@
 # the window manager asks it to close.
 set -uo pipefail
 program="$1"
-title="Quillora - Corvinte Software"
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 failures=0
+. "$(dirname "$0")/../program.sh"
 
 run_once() {
   local label="$1"; shift
-  HOME="$home" "$program" "$@" >"$home/out.log" 2>&1 &
-  local pid=$!
-  local window=""
-  for _ in $(seq 1 300); do
-    window="$(xdotool search --name "^${title}\$" 2>/dev/null | head -n1)"
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -z "$window" ]; then
+  start_program "$program" "$@"
+  if ! wait_for_window; then
     echo "FAIL [$label]: no window titled '$title' appeared on $DISPLAY"
     cat "$home/out.log"
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
@@ -40,26 +32,7 @@ run_once() {
     failures=$((failures + 1))
   fi
   wmctrl -i -c "$window"
-  local status=""
-  for _ in $(seq 1 150); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      status=$?
-      break
-    fi
-    sleep 0.1
-  done
-  if [ -z "$status" ]; then
-    echo "FAIL [$label]: still running 15 s after being asked to close"
-    kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
-    failures=$((failures + 1))
-  elif [ "$status" -ne 0 ]; then
-    echo "FAIL [$label]: exit code $status"
-    cat "$home/out.log"
-    failures=$((failures + 1))
-  else
-    echo "ok [$label]: window shown maximised, exit code 0"
-  fi
+  expect_exit_0 "$label"
 }
 
 run_once "no arguments"

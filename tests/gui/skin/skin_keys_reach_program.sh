@@ -4,10 +4,10 @@
 # Alt+F4 ends it. Each must exit with code 0.
 set -uo pipefail
 program="$1"
-title="Quillora - Corvinte Software"
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 failures=0
+. "$(dirname "$0")/../program.sh"
 
 # Mapped windows of the program other than the main one: its popups.
 popup_count() {
@@ -19,16 +19,8 @@ popup_count() {
 }
 
 start() {
-  HOME="$home" "$program" >"$home/out.log" 2>&1 &
-  pid=$!
-  window=""
-  for _ in $(seq 1 300); do
-    window="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1)"
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$window" ] || return 1
+  start_program "$program"
+  wait_for_window || return 1
   # Keys go to the focused window; wait until that is ours.
   for _ in $(seq 1 100); do
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && return 0
@@ -36,29 +28,6 @@ start() {
     sleep 0.1
   done
   return 1
-}
-
-expect_exit_0() {
-  local label="$1" status=""
-  for _ in $(seq 1 150); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      status=$?
-      break
-    fi
-    sleep 0.1
-  done
-  if [ -z "$status" ]; then
-    echo "FAIL [$label]: still running 15 s later"
-    kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
-    failures=$((failures + 1))
-  elif [ "$status" -ne 0 ]; then
-    echo "FAIL [$label]: exit code $status"
-    cat "$home/out.log"
-    failures=$((failures + 1))
-  else
-    echo "ok [$label]: exit code 0"
-  fi
 }
 
 if ! start; then
