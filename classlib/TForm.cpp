@@ -48,13 +48,14 @@ void TForm::setInitialWindowStateName(const QString &name)
 
 void TForm::setFrameMargins(const QMargins &margins)
 {
+    // Before the window is shown its client size is what the description
+    // gave, so the window grows by the frame; afterwards the client shrinks.
     const QSize client = m_client->size();
     m_frameMargins = margins;
-    if (!isVisible() && !m_restoredBounds.isNull())
-        setClientSize(m_restoredBounds.size());
-    else if (!isVisible())
+    if (isVisible())
+        placeClientArea();
+    else
         setClientSize(client);
-    placeClientArea();
 }
 
 void TForm::setClientSize(const QSize &size)
