@@ -71,14 +71,9 @@ int TApplication::Run()
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception &error) {
-        ShowException(QString::fromUtf8(error.what()));
-    } catch (...) {
-        ShowException(QStringLiteral("Unknown error"));
-    }
-    return false;
+    bool handled = false;
+    Dispatch([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 void TApplication::ShowException(const QString &message)
