@@ -1,9 +1,9 @@
-#include "TApplication.h"
-#include "Unit1.h"
+#include "classlib/TApplication.h"
+#include "mainwindow/Unit1.h"
 
 #include <QCoreApplication>
 
-#include "TWebBrowser.h"
+#include "classlib/TWebBrowser.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,4 +1,4 @@
-#include "SearchAddresses.h"
+#include "search/SearchAddresses.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,10 +10,10 @@
 //                                 with QT_QUICK_BACKEND=software, where the
 //                                 view needs no OpenGL surface).
 // Otherwise the same steps as the program's main().
-#include "SearchAddresses.h"
-#include "TApplication.h"
-#include "TWebBrowser.h"
-#include "Unit1.h"
+#include "search/SearchAddresses.h"
+#include "classlib/TApplication.h"
+#include "classlib/TWebBrowser.h"
+#include "mainwindow/Unit1.h"
 
 #include <QOpenGLWidget>
 #include <QWebEngineProfile>

@@ -1,4 +1,4 @@
-#include "DockLayout.h"
+#include "classlib/DockLayout.h"
 
 #include <QMetaEnum>
 #include <QWidget>

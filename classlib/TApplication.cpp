@@ -1,6 +1,6 @@
-#include "TApplication.h"
+#include "classlib/TApplication.h"
 
-#include "TForm.h"
+#include "classlib/TForm.h"
 
 #include <QFont>
 #include <QIcon>

@@ -7,7 +7,7 @@
 #include <exception>
 #include <functional>
 
-#include "TForm.h"
+#include "classlib/TForm.h"
 
 // The application object: its title, its forms and its event loop. An
 // exception that escapes a handler is reported in a message box captioned

@@ -1,6 +1,6 @@
-#include "TButton.h"
+#include "classlib/TButton.h"
 
-#include "TApplication.h"
+#include "classlib/TApplication.h"
 
 TButton::TButton(QWidget *parent)
     : QPushButton(parent)

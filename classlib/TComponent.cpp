@@ -1,4 +1,4 @@
-#include "TComponent.h"
+#include "classlib/TComponent.h"
 
 TComponent::TComponent(QObject *owner)
     : QObject(owner)

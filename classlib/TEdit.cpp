@@ -1,6 +1,6 @@
-#include "TEdit.h"
+#include "classlib/TEdit.h"
 
-#include "TApplication.h"
+#include "classlib/TApplication.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

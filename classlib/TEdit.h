@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VirtualKeys.h"
+#include "classlib/VirtualKeys.h"
 
 #include <QLineEdit>
 

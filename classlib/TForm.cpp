@@ -1,7 +1,7 @@
-#include "TForm.h"
+#include "classlib/TForm.h"
 
-#include "TApplication.h"
-#include "TComponent.h"
+#include "classlib/TApplication.h"
+#include "classlib/TComponent.h"
 
 #include <QMetaEnum>
 #include <QResizeEvent>

@@ -1,4 +1,4 @@
-#include "TGroupBox.h"
+#include "classlib/TGroupBox.h"
 
 TGroupBox::TGroupBox(QWidget *parent)
     : QGroupBox(parent)

@@ -1,4 +1,4 @@
-#include "TLabel.h"
+#include "classlib/TLabel.h"
 
 TLabel::TLabel(QWidget *parent)
     : QLabel(parent)

@@ -1,6 +1,6 @@
-#include "TPanel.h"
+#include "classlib/TPanel.h"
 
-#include "DockLayout.h"
+#include "classlib/DockLayout.h"
 
 #include <QChildEvent>
 

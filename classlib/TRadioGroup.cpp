@@ -1,4 +1,4 @@
-#include "TRadioGroup.h"
+#include "classlib/TRadioGroup.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>

@@ -1,10 +1,10 @@
-#include "TWebBrowser.h"
+#include "classlib/TWebBrowser.h"
 
-#include "Download.h"
-#include "DownloadManager.h"
-#include "DownloadStrip.h"
-#include "TForm.h"
-#include "WebPage.h"
+#include "downloads/Download.h"
+#include "downloads/DownloadManager.h"
+#include "downloads/DownloadStrip.h"
+#include "classlib/TForm.h"
+#include "browser/WebPage.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DownloadStrip.h"
+#include "downloads/DownloadStrip.h"
 
 #include <QPointer>
 #include <QWebEngineView>

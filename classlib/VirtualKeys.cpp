@@ -1,4 +1,4 @@
-#include "VirtualKeys.h"
+#include "classlib/VirtualKeys.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

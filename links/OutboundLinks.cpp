@@ -1,6 +1,6 @@
-#include "OutboundLinks.h"
+#include "links/OutboundLinks.h"
 
-#include "DeploymentValues.h"
+#include "deployment/DeploymentValues.h"
 
 #include <string_view>
 

@@ -1,10 +1,10 @@
-#include "Unit1.h"
+#include "mainwindow/Unit1.h"
 
 #include "ui_Unit1.h"
 
-#include "DesktopShell.h"
-#include "OutboundLinks.h"
-#include "SearchAddresses.h"
+#include "desktop/DesktopShell.h"
+#include "links/OutboundLinks.h"
+#include "search/SearchAddresses.h"
 
 TForm1 *Form1 = nullptr;
 

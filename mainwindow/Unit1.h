@@ -1,16 +1,16 @@
 #pragma once
 
-#include "TButton.h"
-#include "TEdit.h"
-#include "TForm.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
-#include "TPanel.h"
-#include "TRadioGroup.h"
-#include "TWebBrowser.h"
-#include "TbsBusinessSkinForm.h"
-#include "TbsCompressedStoredSkin.h"
-#include "TbsSkinData.h"
+#include "classlib/TButton.h"
+#include "classlib/TEdit.h"
+#include "classlib/TForm.h"
+#include "classlib/TGroupBox.h"
+#include "classlib/TLabel.h"
+#include "classlib/TPanel.h"
+#include "classlib/TRadioGroup.h"
+#include "classlib/TWebBrowser.h"
+#include "skin/TbsBusinessSkinForm.h"
+#include "skin/TbsCompressedStoredSkin.h"
+#include "skin/TbsSkinData.h"
 
 namespace Ui {
 class TForm1;

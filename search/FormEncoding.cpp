@@ -1,4 +1,4 @@
-#include "FormEncoding.h"
+#include "search/FormEncoding.h"
 
 #include <array>
 

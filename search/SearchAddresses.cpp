@@ -1,7 +1,7 @@
-#include "SearchAddresses.h"
+#include "search/SearchAddresses.h"
 
-#include "DeploymentValues.h"
-#include "FormEncoding.h"
+#include "deployment/DeploymentValues.h"
+#include "search/FormEncoding.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "CaptionBar.h"
+#include "skin/CaptionBar.h"
 
 #include <QEvent>
 #include <QMouseEvent>

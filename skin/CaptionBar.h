@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptionButton.h"
-#include "SkinLook.h"
+#include "skin/CaptionButton.h"
+#include "skin/SkinLook.h"
 
 #include <QFont>
 #include <QPalette>

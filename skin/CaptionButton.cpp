@@ -1,4 +1,4 @@
-#include "CaptionButton.h"
+#include "skin/CaptionButton.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SkinLook.h"
+#include "skin/SkinLook.h"
 
 #include <QAbstractButton>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "FrameBorder.h"
+#include "skin/FrameBorder.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "GlyphIconEngine.h"
+#include "skin/GlyphIconEngine.h"
 
 #include <QPainter>
 #include <QPixmap>

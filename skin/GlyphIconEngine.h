@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptionButton.h"
+#include "skin/CaptionButton.h"
 
 #include <QColor>
 #include <QIconEngine>

@@ -1,4 +1,4 @@
-#include "MenuStyle.h"
+#include "skin/MenuStyle.h"
 
 #include <QStyleOptionMenuItem>
 

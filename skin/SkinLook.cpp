@@ -1,4 +1,4 @@
-#include "SkinLook.h"
+#include "skin/SkinLook.h"
 
 #include <QFile>
 #include <QSettings>

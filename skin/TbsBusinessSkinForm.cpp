@@ -1,11 +1,11 @@
-#include "TbsBusinessSkinForm.h"
+#include "skin/TbsBusinessSkinForm.h"
 
-#include "CaptionBar.h"
-#include "FrameBorder.h"
-#include "GlyphIconEngine.h"
-#include "MenuStyle.h"
-#include "TForm.h"
-#include "TbsSkinData.h"
+#include "skin/CaptionBar.h"
+#include "skin/FrameBorder.h"
+#include "skin/GlyphIconEngine.h"
+#include "skin/MenuStyle.h"
+#include "classlib/TForm.h"
+#include "skin/TbsSkinData.h"
 
 #include <QEvent>
 #include <QResizeEvent>

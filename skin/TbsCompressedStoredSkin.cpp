@@ -1,4 +1,4 @@
-#include "TbsCompressedStoredSkin.h"
+#include "skin/TbsCompressedStoredSkin.h"
 
 #include <QResource>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TComponent.h"
+#include "classlib/TComponent.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "TbsSkinData.h"
+#include "skin/TbsSkinData.h"
 
-#include "TbsCompressedStoredSkin.h"
+#include "skin/TbsCompressedStoredSkin.h"
 
 TbsSkinData::TbsSkinData(QObject *owner)
     : TComponent(owner)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SkinLook.h"
-#include "TComponent.h"
+#include "skin/SkinLook.h"
+#include "classlib/TComponent.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "FormDecoding.h"
-#include "SearchAddresses.h"
+#include "tests/unit/FormDecoding.h"
+#include "search/SearchAddresses.h"
 
 #include <cstddef>
 #include <cstdint>

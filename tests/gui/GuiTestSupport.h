@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TApplication.h"
-#include "TWebBrowser.h"
-#include "Unit1.h"
+#include "classlib/TApplication.h"
+#include "classlib/TWebBrowser.h"
+#include "mainwindow/Unit1.h"
 
 #include <QApplication>
 #include <QList>

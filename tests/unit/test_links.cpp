@@ -1,5 +1,5 @@
-#include "DeploymentValues.h"
-#include "OutboundLinks.h"
+#include "deployment/DeploymentValues.h"
+#include "links/OutboundLinks.h"
 
 #include <gtest/gtest.h>
 

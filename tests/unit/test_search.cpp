@@ -1,6 +1,6 @@
-#include "DeploymentValues.h"
-#include "FormEncoding.h"
-#include "SearchAddresses.h"
+#include "deployment/DeploymentValues.h"
+#include "search/FormEncoding.h"
+#include "search/SearchAddresses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LoopbackSite.h"
+#include "tests/gui/browser/LoopbackSite.h"
 
 #include <QTcpSocket>
 #include <QTimer>

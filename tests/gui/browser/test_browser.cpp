@@ -1,14 +1,14 @@
-#include "GuiTestSupport.h"
-#include "LoopbackSite.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/browser/LoopbackSite.h"
 
-#include "DesktopShell.h"
-#include "Download.h"
-#include "DownloadItemWidget.h"
-#include "DownloadManager.h"
-#include "DownloadStrip.h"
-#include "TApplication.h"
-#include "TWebBrowser.h"
-#include "Unit1.h"
+#include "desktop/DesktopShell.h"
+#include "downloads/Download.h"
+#include "downloads/DownloadItemWidget.h"
+#include "downloads/DownloadManager.h"
+#include "downloads/DownloadStrip.h"
+#include "classlib/TApplication.h"
+#include "classlib/TWebBrowser.h"
+#include "mainwindow/Unit1.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -1,10 +1,10 @@
-#include "GuiTestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
 
-#include "DockLayout.h"
-#include "TEdit.h"
-#include "TPanel.h"
-#include "TRadioGroup.h"
-#include "VirtualKeys.h"
+#include "classlib/DockLayout.h"
+#include "classlib/TEdit.h"
+#include "classlib/TPanel.h"
+#include "classlib/TRadioGroup.h"
+#include "classlib/VirtualKeys.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "GuiTestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
 
-#include "DesktopShell.h"
-#include "SearchAddresses.h"
+#include "desktop/DesktopShell.h"
+#include "search/SearchAddresses.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GuiTestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
 
 #include <QApplication>
 #include <QWebEngineUrlRequestInfo>

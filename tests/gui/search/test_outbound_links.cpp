@@ -1,8 +1,8 @@
-#include "WindowDriving.h"
+#include "tests/gui/search/WindowDriving.h"
 
-#include "DesktopShell.h"
-#include "OutboundLinks.h"
-#include "SearchAddresses.h"
+#include "desktop/DesktopShell.h"
+#include "links/OutboundLinks.h"
+#include "search/SearchAddresses.h"
 
 #include <QRadioButton>
 #include <QSignalSpy>

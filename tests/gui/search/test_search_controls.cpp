@@ -1,6 +1,6 @@
-#include "WindowDriving.h"
+#include "tests/gui/search/WindowDriving.h"
 
-#include "SearchAddresses.h"
+#include "search/SearchAddresses.h"
 
 #include <QRadioButton>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
-#include "GuiTestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
 
-#include "CaptionBar.h"
-#include "CaptionButton.h"
-#include "FrameBorder.h"
-#include "TbsBusinessSkinForm.h"
+#include "skin/CaptionBar.h"
+#include "skin/CaptionButton.h"
+#include "skin/FrameBorder.h"
+#include "skin/TbsBusinessSkinForm.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,9 +1,9 @@
-#include "GuiTestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
 
-#include "CaptionBar.h"
-#include "TbsBusinessSkinForm.h"
-#include "TbsCompressedStoredSkin.h"
-#include "TbsSkinData.h"
+#include "skin/CaptionBar.h"
+#include "skin/TbsBusinessSkinForm.h"
+#include "skin/TbsCompressedStoredSkin.h"
+#include "skin/TbsSkinData.h"
 
 #include <QImage>
 #include <QMenu>

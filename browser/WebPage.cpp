@@ -1,6 +1,6 @@
-#include "WebPage.h"
+#include "browser/WebPage.h"
 
-#include "DesktopShell.h"
+#include "desktop/DesktopShell.h"
 
 #include <QUrl>
 #include <QWebEngineNewWindowRequest>

@@ -1,6 +1,6 @@
-#include "Download.h"
+#include "downloads/Download.h"
 
-#include "SafeFileName.h"
+#include "downloads/SafeFileName.h"
 
 #include <QDir>
 #include <QFile>

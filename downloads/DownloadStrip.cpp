@@ -1,7 +1,7 @@
-#include "DownloadStrip.h"
+#include "downloads/DownloadStrip.h"
 
-#include "Download.h"
-#include "DownloadItemWidget.h"
+#include "downloads/Download.h"
+#include "downloads/DownloadItemWidget.h"
 
 #include <QHBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "DesktopShell.h"
+#include "desktop/DesktopShell.h"
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>

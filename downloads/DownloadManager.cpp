@@ -1,7 +1,7 @@
-#include "DownloadManager.h"
+#include "downloads/DownloadManager.h"
 
-#include "Download.h"
-#include "SafeFileName.h"
+#include "downloads/Download.h"
+#include "downloads/SafeFileName.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "SafeFileName.h"
+#include "downloads/SafeFileName.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "DownloadItemWidget.h"
+#include "downloads/DownloadItemWidget.h"
 
-#include "DesktopShell.h"
-#include "Download.h"
+#include "desktop/DesktopShell.h"
+#include "downloads/Download.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
