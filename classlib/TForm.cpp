@@ -46,12 +46,13 @@ void TForm::setInitialWindowStateName(const QString &name)
         qWarning("TForm: unknown window state %s", qPrintable(name));
 }
 
-void TForm::setFrameMargins(const QMargins &margins)
+void TForm::setFrame(TFormFrame *frame)
 {
     // Before the window is shown its client size is what the description
     // gave, so the window grows by the frame; afterwards the client shrinks.
     const QSize client = m_client->size();
-    m_frameMargins = margins;
+    m_frame = frame;
+    m_frameMargins = frame ? frame->frameMargins() : QMargins();
     if (isVisible())
         placeClientArea();
     else
@@ -79,7 +80,7 @@ void TForm::DoCreate()
     const QObjectList children = this->children();
     for (QObject *child : children) {
         auto *widget = qobject_cast<QWidget *>(child);
-        if (widget && widget != m_client && !widget->isWindow() && !widget->property("frameWidget").toBool())
+        if (widget && widget != m_client && !widget->isWindow() && !isFrameWidget(widget))
             widget->setParent(m_client);
     }
     reapplyTabOrder();
@@ -152,4 +153,11 @@ void TForm::placeClientArea()
 {
     const QRect inner = rect().marginsRemoved(m_frameMargins);
     m_client->setGeometry(inner.x(), inner.y(), std::max(0, inner.width()), std::max(0, inner.height()));
+    if (m_frame)
+        m_frame->placeFrame(rect());
+}
+
+bool TForm::isFrameWidget(QWidget *widget) const
+{
+    return m_frame && m_frame->frameWidgets().contains(widget);
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "classlib/TFormFrame.h"
+
 #include <QList>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
-// A top-level window whose controls live in a client area. Without a skin the
-// client area is the whole widget; a skin engine reserves a frame around it
-// with setFrameMargins(), so control positions and the client size are always
-// measured inside the frame.
+// A top-level window whose controls live in a client area. Without a frame
+// the client area is the whole widget; a skin engine puts a TFormFrame
+// around it with setFrame(), so control positions and the client size are
+// always measured inside the frame.
 class TForm : public QWidget
 {
     Q_OBJECT
@@ -38,8 +40,13 @@ public:
     QString initialWindowStateName() const;
     void setInitialWindowStateName(const QString &name);
 
+    // Puts `frame` around the client area (none for nullptr). Called again
+    // by the frame when its margins change. Before the window is shown the
+    // client keeps its size and the window grows by the frame; afterwards the
+    // window keeps its size and the client shrinks or grows.
+    void setFrame(TFormFrame *frame);
+    TFormFrame *frame() const { return m_frame; }
     QMargins frameMargins() const { return m_frameMargins; }
-    void setFrameMargins(const QMargins &margins);
 
     // Resizes the window so that its client area gets the given size.
     void setClientSize(const QSize &size);
@@ -67,9 +74,11 @@ protected:
 
 private:
     void placeClientArea();
+    bool isFrameWidget(QWidget *widget) const;
 
     QWidget *m_client = nullptr;
     QList<QPointer<QWidget>> m_tabOrder;
+    QPointer<TFormFrame> m_frame;
     QMargins m_frameMargins;
     QRect m_restoredBounds;
     TWindowState m_initialState = wsNormal;

@@ -81,9 +81,6 @@ bool FrameBorder::eventFilter(QObject *watched, QEvent *event)
         case QEvent::PaletteChange:
             update();
             break;
-        case QEvent::Resize:
-            setGeometry(m_window->rect());
-            break;
         default:
             break;
         }

@@ -24,7 +24,7 @@ QFont sized(QFont font, int pixelHeight)
 } // namespace
 
 TbsBusinessSkinForm::TbsBusinessSkinForm(QObject *owner)
-    : TComponent(owner)
+    : TFormFrame(owner)
 {
 }
 
@@ -61,13 +61,27 @@ QFont TbsBusinessSkinForm::menuItemFont() const
 
 void TbsBusinessSkinForm::Loaded()
 {
-    if (m_form)
+    if (m_form || !attachToForm())
         return;
+    takeLook();
+    makeFrameless();
+    buildFrame();
+    connectCaptionBar();
+    addWindowKeys();
+    m_form->installEventFilter(this);
+    m_form->setFrame(this);
+}
+
+bool TbsBusinessSkinForm::attachToForm()
+{
     m_form = qobject_cast<TForm *>(parent());
-    if (!m_form) {
+    if (!m_form)
         qWarning("TbsBusinessSkinForm %s is not on a form; nothing is skinned.", qPrintable(objectName()));
-        return;
-    }
+    return m_form;
+}
+
+void TbsBusinessSkinForm::takeLook()
+{
     m_skinData = m_form->findChild<TbsSkinData *>(m_skinDataName, Qt::FindDirectChildrenOnly);
     if (m_skinData && !m_skinDataName.isEmpty()) {
         m_look = m_skinData->look();
@@ -75,18 +89,22 @@ void TbsBusinessSkinForm::Loaded()
         qWarning("Skin data \"%s\" not found; the built-in look stands in.", qPrintable(m_skinDataName));
         m_look = SkinLook();
     }
+}
 
+void TbsBusinessSkinForm::makeFrameless()
+{
     // Must be set before the window is first shown, or the window manager
     // has already decorated it.
     m_form->setWindowFlag(Qt::FramelessWindowHint, true);
     m_form->setMinimumSize(std::max(0, m_minWidth), std::max(0, m_minHeight));
+}
 
+void TbsBusinessSkinForm::buildFrame()
+{
     m_border = new FrameBorder(m_form);
-    m_captionBar = new CaptionBar(m_form);
-    for (QWidget *frame : {static_cast<QWidget *>(m_border), static_cast<QWidget *>(m_captionBar)})
-        frame->setProperty("frameWidget", true);
     m_border->setLook(m_look);
     m_border->lower();
+    m_captionBar = new CaptionBar(m_form);
     m_captionBar->setLook(m_look);
     m_captionBar->setCaptionFonts(captionFont(true), colorRole(m_captionColor), captionFont(false),
                                   colorRole(m_inactiveCaptionColor));
@@ -98,14 +116,20 @@ void TbsBusinessSkinForm::Loaded()
         m_captionBar->button(CaptionButton::Maximize)->setToolTip(tr("Maximize"));
         m_captionBar->button(CaptionButton::Close)->setToolTip(tr("Close"));
     }
+    m_menuStyle = new MenuStyle(m_menuItemHeight);
+}
+
+void TbsBusinessSkinForm::connectCaptionBar()
+{
     connect(m_captionBar, &CaptionBar::systemMenuRequested, this, &TbsBusinessSkinForm::showSystemMenu);
     connect(m_captionBar, &CaptionBar::rollUpRequested, this, [this] { m_rolledUp ? RollDown() : RollUp(); });
     connect(m_captionBar, &CaptionBar::minimizeRequested, this, &TbsBusinessSkinForm::Minimize);
     connect(m_captionBar, &CaptionBar::maximizeRequested, this, &TbsBusinessSkinForm::ToggleMaximize);
     connect(m_captionBar, &CaptionBar::closeRequested, this, &TbsBusinessSkinForm::Close);
+}
 
-    m_menuStyle = new MenuStyle(m_menuItemHeight);
-
+void TbsBusinessSkinForm::addWindowKeys()
+{
     if (m_borderIcons & biSystemMenu) {
         auto *menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), m_form);
         menuKey->setObjectName(QStringLiteral("SystemMenuShortcut"));
@@ -117,18 +141,25 @@ void TbsBusinessSkinForm::Loaded()
     auto *closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), m_form);
     closeKey->setObjectName(QStringLiteral("CloseShortcut"));
     connect(closeKey, &QShortcut::activated, this, &TbsBusinessSkinForm::Close);
-
-    m_form->installEventFilter(this);
-    const int bw = m_look.borderWidth;
-    m_form->setFrameMargins(QMargins(bw, bw + m_look.captionHeight, bw, bw));
-    placeFrame();
 }
 
-void TbsBusinessSkinForm::placeFrame()
+QMargins TbsBusinessSkinForm::frameMargins() const
 {
     const int bw = m_look.borderWidth;
-    m_border->setGeometry(m_form->rect());
-    m_captionBar->setGeometry(bw, bw, std::max(0, m_form->width() - 2 * bw), m_look.captionHeight);
+    return QMargins(bw, bw + m_look.captionHeight, bw, bw);
+}
+
+QList<QWidget *> TbsBusinessSkinForm::frameWidgets() const
+{
+    return {m_border, m_captionBar};
+}
+
+void TbsBusinessSkinForm::placeFrame(const QRect &bounds)
+{
+    const int bw = m_look.borderWidth;
+    m_border->setGeometry(bounds);
+    m_captionBar->setGeometry(bounds.x() + bw, bounds.y() + bw, std::max(0, bounds.width() - 2 * bw),
+                              m_look.captionHeight);
 }
 
 int TbsBusinessSkinForm::rolledHeight() const
@@ -140,10 +171,8 @@ int TbsBusinessSkinForm::rolledHeight() const
 bool TbsBusinessSkinForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_form) {
-        if (event->type() == QEvent::Resize) {
-            placeFrame();
-        } else if (event->type() == QEvent::WindowStateChange && m_rolledUp
-                   && (m_form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        if (event->type() == QEvent::WindowStateChange && m_rolledUp
+            && (m_form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
             // Maximised from outside, by the window manager: no longer rolled up.
             m_rolledUp = false;
             followRollState();
@@ -153,7 +182,7 @@ bool TbsBusinessSkinForm::eventFilter(QObject *watched, QEvent *event)
         m_maximizeWhenSized = QSize();
         m_form->showMaximized();
     }
-    return TComponent::eventFilter(watched, event);
+    return TFormFrame::eventFilter(watched, event);
 }
 
 void TbsBusinessSkinForm::followRollState()

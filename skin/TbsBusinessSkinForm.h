@@ -1,7 +1,7 @@
 #pragma once
 
+#include "classlib/TFormFrame.h"
 #include "skin/SkinLook.h"
-#include "classlib/TComponent.h"
 
 #include <QFont>
 #include <QMenu>
@@ -19,7 +19,7 @@ class TbsSkinData;
 // frameless, and the engine draws its border and caption bar, moves and
 // resizes it, rolls it up to its caption bar and back, and runs its system
 // menu. The form's client area excludes the frame.
-class TbsBusinessSkinForm : public TComponent
+class TbsBusinessSkinForm : public TFormFrame
 {
     Q_OBJECT
 
@@ -61,6 +61,10 @@ public:
 
     void Loaded() override;
 
+    QMargins frameMargins() const override;
+    QList<QWidget *> frameWidgets() const override;
+    void placeFrame(const QRect &bounds) override;
+
     TForm *form() const { return m_form; }
     CaptionBar *captionBar() const { return m_captionBar; }
     FrameBorder *frameBorder() const { return m_border; }
@@ -90,7 +94,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void placeFrame();
+    bool attachToForm();
+    void takeLook();
+    void makeFrameless();
+    void buildFrame();
+    void connectCaptionBar();
+    void addWindowKeys();
+
     void followRollState();
     int rolledHeight() const;
 

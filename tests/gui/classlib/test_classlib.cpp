@@ -2,6 +2,8 @@
 
 #include "classlib/DockLayout.h"
 #include "classlib/TEdit.h"
+#include "classlib/TForm.h"
+#include "classlib/TFormFrame.h"
 #include "classlib/TPanel.h"
 #include "classlib/TRadioGroup.h"
 #include "classlib/VirtualKeys.h"
@@ -12,6 +14,29 @@
 #include <QSignalSpy>
 
 Q_DECLARE_METATYPE(TShiftState)
+
+namespace {
+
+// A frame of one widget that covers the whole form, made before the form is
+// built, as a component of the description may make it.
+class EdgeFrame : public TFormFrame
+{
+public:
+    explicit EdgeFrame(TForm *form)
+        : TFormFrame(form)
+        , edge(new QWidget(form))
+    {
+    }
+
+    QMargins frameMargins() const override { return margins; }
+    QList<QWidget *> frameWidgets() const override { return {edge}; }
+    void placeFrame(const QRect &bounds) override { edge->setGeometry(bounds); }
+
+    QWidget *edge;
+    QMargins margins = QMargins(3, 20, 5, 7);
+};
+
+} // namespace
 
 // The window services the main window is built from, each on its own.
 class TestClasslib : public QObject
@@ -30,6 +55,7 @@ private slots:
     void radioGroupIndexIsClamped();
     void panelDocksChildrenByAlignment();
     void panelRedocksAfterEverySizeChange();
+    void formKeepsItsFrameOutsideTheClientArea();
 };
 
 void TestClasslib::virtualKeyCodes_data()
@@ -221,6 +247,49 @@ void TestClasslib::panelRedocksAfterEverySizeChange()
     panel.setHeight(300);
     QTRY_COMPARE(client->geometry(), QRect(0, 40, 250, 260));
     QCOMPARE(top->geometry(), QRect(0, 0, 250, 40));
+}
+
+void TestClasslib::formKeepsItsFrameOutsideTheClientArea()
+{
+    TForm form;
+    form.setWindowFlag(Qt::FramelessWindowHint);
+    auto *control = new QWidget(&form);
+    control->setGeometry(10, 10, 50, 20);
+    auto *frame = new EdgeFrame(&form);
+    const QMargins m = frame->margins;
+    form.setClientSize(QSize(300, 200));
+
+    // Set before showing: the client keeps the size it was given.
+    form.setFrame(frame);
+    QCOMPARE(form.size(), QSize(300 + m.left() + m.right(), 200 + m.top() + m.bottom()));
+    QCOMPARE(QSize(form.ClientWidth(), form.ClientHeight()), QSize(300, 200));
+    QCOMPARE(frame->edge->geometry(), form.rect());
+
+    form.DoCreate();
+    QCOMPARE(control->parentWidget(), form.clientArea());
+    QCOMPARE(frame->edge->parentWidget(), &form);
+    QCOMPARE(form.clientArea()->geometry(), form.rect().marginsRemoved(m));
+    QCOMPARE(control->mapTo(&form, QPoint(0, 0)), QPoint(10 + m.left(), 10 + m.top()));
+
+    // Every later size change places both, the window's size given.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.resize(500, 400);
+    QTRY_COMPARE(form.size(), QSize(500, 400));
+    QCOMPARE(form.clientArea()->geometry(), QRect(QPoint(0, 0), QSize(500, 400)).marginsRemoved(m));
+    QCOMPARE(frame->edge->geometry(), QRect(0, 0, 500, 400));
+
+    // New margins once shown: the window keeps its size, the client follows.
+    frame->margins = QMargins(1, 1, 1, 1);
+    form.setFrame(frame);
+    QCOMPARE(form.size(), QSize(500, 400));
+    QCOMPARE(form.clientArea()->geometry(), QRect(1, 1, 498, 398));
+
+    // A frame gone is no longer placed, and nothing reaches for it.
+    delete frame;
+    form.resize(420, 300);
+    QTRY_COMPARE(form.size(), QSize(420, 300));
+    QVERIFY(!form.frame());
 }
 
 QUILLORA_GUI_TEST_MAIN(TestClasslib)
