@@ -53,12 +53,18 @@ void TApplication::setTitle(const QString &title)
 {
     // Not the display name: on X11, Qt would append that to every window caption.
     m_title = title;
+    if (m_mainForm)
+        m_mainForm->setWindowIconText(m_title);
 }
 
 void TApplication::adoptForm(TForm *form)
 {
-    if (!m_mainForm)
+    if (!m_mainForm) {
         m_mainForm = form;
+        // What taskbars and pagers show for the program: its title, while
+        // the window's caption stays its own.
+        form->setWindowIconText(m_title);
+    }
     form->DoCreate();
 }
 

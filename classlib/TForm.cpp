@@ -12,6 +12,11 @@ TForm::TForm(QWidget *parent)
 {
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("clientArea"));
+    // A form is the button-face colour of the system, whatever colour a
+    // style or a frame would leave behind it.
+    setBackgroundRole(QPalette::Button);
+    m_client->setBackgroundRole(QPalette::Button);
+    m_client->setAutoFillBackground(true);
 }
 
 int TForm::ClientWidth() const

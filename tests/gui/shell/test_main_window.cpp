@@ -33,6 +33,7 @@ private slots:
 
     void startsMaximisedWithTenPixelMargin();
     void describesTheWindow();
+    void formIsTheButtonFaceColour();
     void resizing_data();
     void resizing();
     void restoringReturnsToRestoredBounds();
@@ -119,6 +120,8 @@ void TestMainWindow::describesTheWindow()
 {
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Quillora - Corvinte Software"));
     QCOMPARE(Application->Title(), QStringLiteral("Quillora"));
+    // What a taskbar shows for the program is its title, not the caption.
+    QCOMPARE(Form1->windowIconText(), Application->Title());
     QCOMPARE(Form1->Edit1->text(), QString::fromLatin1(search::placeholderText.data(), 26));
     QCOMPARE(Form1->GroupBox1->title(), QStringLiteral("Please type keywords here and click \"Go\""));
     QCOMPARE(Form1->Button1->text(), QStringLiteral("&Go"));
@@ -136,6 +139,19 @@ void TestMainWindow::describesTheWindow()
         QVERIFY(!button->isDefault());
         QVERIFY(!button->autoDefault());
     }
+}
+
+void TestMainWindow::formIsTheButtonFaceColour()
+{
+    // A palette whose button face is not its window colour shows which of
+    // the two the form is drawn in, in the margin around the controls.
+    QPalette palette = Form1->palette();
+    const QColor buttonFace(0x2a, 0x6b, 0x4e);
+    palette.setColor(QPalette::Button, buttonFace);
+    palette.setColor(QPalette::Window, QColor(0xe0, 0x40, 0x90));
+    Form1->setPalette(palette);
+    const QPoint inMargin = Form1->clientArea()->mapTo(Form1, QPoint(4, 4));
+    QTRY_COMPARE(Form1->grab().toImage().pixelColor(inMargin), buttonFace);
 }
 
 void TestMainWindow::resizing_data()
