@@ -1,8 +1,7 @@
 #include "classlib/TWebBrowser.h"
 
-#include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
-#include "downloads/DownloadStrip.h"
+#include "downloads/view/DownloadStrip.h"
 #include "classlib/TForm.h"
 #include "browser/WebPage.h"
 
@@ -57,7 +56,7 @@ TWebBrowser::TWebBrowser(QWidget *parent)
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
 
     m_downloads = new DownloadManager(m_profile, this);
-    connect(m_downloads, &DownloadManager::downloadStarted, this, &TWebBrowser::showDownload);
+    connect(m_downloads, &DownloadManager::downloadStarted, this, &TWebBrowser::showDownloads);
 
     m_page = new WebPage(m_profile, this);
     setPage(m_page);
@@ -105,16 +104,13 @@ void TWebBrowser::Navigate(const QString &address)
     load(QUrl(address, QUrl::StrictMode));
 }
 
-void TWebBrowser::showDownload(Download *download)
+void TWebBrowser::showDownloads()
 {
-    if (!m_strip) {
-        QWidget *area = parentWidget();
-        if (!area)
-            return;
-        m_strip = new DownloadStrip(area);
-        m_strip->setProperty("Align", QStringLiteral("alBottom"));
-    }
-    m_strip->addDownload(download);
+    QWidget *area = parentWidget();
+    if (m_strip || !area)
+        return;
+    m_strip = new DownloadStrip(m_downloads, area);
+    m_strip->setProperty("Align", QStringLiteral("alBottom"));
 }
 
 void TWebBrowser::contextMenuEvent(QContextMenuEvent *event)

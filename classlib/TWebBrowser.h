@@ -1,11 +1,10 @@
 #pragma once
 
-#include "downloads/DownloadStrip.h"
+#include "downloads/view/DownloadStrip.h"
 
 #include <QPointer>
 #include <QWebEngineView>
 
-class Download;
 class DownloadManager;
 class QWebEngineProfile;
 class WebPage;
@@ -41,7 +40,7 @@ protected:
 
 private:
     void keepFocusProxyInTabOrder();
-    void showDownload(Download *download);
+    void showDownloads();
     void releaseEngine();
 
     QPointer<QWidget> m_orderedProxy;

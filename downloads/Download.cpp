@@ -1,20 +1,12 @@
 #include "downloads/Download.h"
 
-#include "downloads/SafeFileName.h"
+#include "downloads/DownloadFolder.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMetaEnum>
 #include <QWebEngineDownloadRequest>
 
 namespace {
-
-bool pathTaken(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
 
 QString interruptionText(const QWebEngineDownloadRequest &request)
 {
@@ -36,10 +28,10 @@ QString interruptionText(const QWebEngineDownloadRequest &request)
 
 } // namespace
 
-Download::Download(QWebEngineDownloadRequest *request, const QString &directory, const QString &fileName,
+Download::Download(QWebEngineDownloadRequest *request, DownloadFolder *folder, const QString &fileName,
     QObject *parent)
     : QObject(parent)
-    , m_directory(directory)
+    , m_folder(folder)
     , m_fileName(fileName)
 {
     adopt(request);
@@ -50,8 +42,8 @@ void Download::adopt(QWebEngineDownloadRequest *request)
     if (m_request)
         disconnect(m_request, nullptr, this, nullptr);
     m_request = request;
-    request->setDownloadDirectory(m_directory);
-    request->setDownloadFileName(m_fileName + partialSuffix());
+    request->setDownloadDirectory(m_folder->path());
+    request->setDownloadFileName(m_fileName + DownloadFolder::partialSuffix());
     connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, &Download::updateFromRequest);
     connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, &Download::updateFromRequest);
     connect(request, &QWebEngineDownloadRequest::stateChanged, this, &Download::updateFromRequest);
@@ -78,19 +70,24 @@ Download::~Download()
     }
 }
 
+QString Download::directory() const
+{
+    return m_folder->path();
+}
+
 QString Download::filePath() const
 {
-    return QDir(m_directory).filePath(m_fileName);
+    return m_folder->filePath(m_fileName);
 }
 
 QString Download::partialPath() const
 {
-    return filePath() + partialSuffix();
+    return filePath() + DownloadFolder::partialSuffix();
 }
 
 QString Download::enginePartialPath() const
 {
-    return partialPath() + engineSuffix();
+    return partialPath() + DownloadFolder::engineSuffix();
 }
 
 void Download::cancel()
@@ -130,23 +127,15 @@ void Download::updateFromRequest()
 void Download::complete()
 {
     // The final name was free when the download began, but something may
-    // have taken it since; rename never replaces an existing file.
-    const QString partial = partialPath();
-    const QDir directory(m_directory);
-    QString name = m_fileName;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (QFile::rename(partial, directory.filePath(name))) {
-            m_fileName = name;
-            finish(State::Completed);
-            return;
-        }
-        if (!QFileInfo::exists(partial))
-            break;
-        name = SafeFileName::unique(m_fileName, [&](const QString &candidate) {
-            return pathTaken(directory.filePath(candidate));
-        });
+    // have taken it since.
+    const QString name = m_folder->moveIn(partialPath(), m_fileName);
+    if (name.isEmpty()) {
+        fail(tr("Could not save the file as %1").arg(m_fileName));
+        return;
     }
-    fail(tr("Could not save the file as %1").arg(m_fileName));
+    m_folder->release(m_fileName);
+    m_fileName = name;
+    finish(State::Completed);
 }
 
 void Download::fail(const QString &reason)
@@ -161,6 +150,7 @@ void Download::finish(State state)
     if (!isRunning())
         return;
     m_state = state;
+    m_folder->release(m_fileName);
     emit changed();
     emit finished();
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+class DownloadFolder;
 class QWebEngineDownloadRequest;
 
 // One file being saved. The engine writes to a partial name next to the
@@ -17,9 +18,10 @@ public:
     enum class State { Running, Completed, Cancelled, Failed };
     Q_ENUM(State)
 
-    // `fileName` must be free in `directory`, as must fileName + partialSuffix().
-    // The request must not have been accepted yet; this accepts it.
-    Download(QWebEngineDownloadRequest *request, const QString &directory, const QString &fileName,
+    // `fileName` must be reserved in `folder`, which must outlive the
+    // download; it is released when the download finishes. The request must
+    // not have been accepted yet; this accepts it.
+    Download(QWebEngineDownloadRequest *request, DownloadFolder *folder, const QString &fileName,
         QObject *parent = nullptr);
     ~Download() override;
 
@@ -28,17 +30,12 @@ public:
     void adopt(QWebEngineDownloadRequest *request);
     quint32 id() const;
 
-    static QString partialSuffix() { return QStringLiteral(".part"); }
-    static QString engineSuffix() { return QStringLiteral(".download"); }
-
     State state() const { return m_state; }
     bool isRunning() const { return m_state == State::Running; }
     QString fileName() const { return m_fileName; }
-    QString directory() const { return m_directory; }
+    QString directory() const;
     QString filePath() const;
     QString partialPath() const;
-    // The engine itself writes to a name of its own beside the partial one
-    // and renames it to the partial name when it is done.
     QString enginePartialPath() const;
     qint64 receivedBytes() const { return m_receivedBytes; }
     // -1 while the size is not known.
@@ -59,7 +56,7 @@ private:
     void removePartial();
 
     QPointer<QWebEngineDownloadRequest> m_request;
-    QString m_directory;
+    DownloadFolder *m_folder = nullptr;
     QString m_fileName;
     QString m_errorString;
     qint64 m_receivedBytes = 0;

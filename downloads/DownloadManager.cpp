@@ -1,28 +1,25 @@
 #include "downloads/DownloadManager.h"
 
 #include "downloads/Download.h"
+#include "downloads/DownloadFolder.h"
 #include "downloads/SafeFileName.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 
-namespace {
-
-bool pathTaken(const QString &path)
-{
-    // A dangling symbolic link counts: writing through it would leave the folder.
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-} // namespace
+#include <algorithm>
 
 DownloadManager::DownloadManager(QWebEngineProfile *profile, QObject *parent)
+    : DownloadManager(profile, downloadFolder(), parent)
+{
+}
+
+DownloadManager::DownloadManager(QWebEngineProfile *profile, const QString &folder, QObject *parent)
     : QObject(parent)
+    , m_folder(std::make_unique<DownloadFolder>(folder))
 {
     connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadManager::accept);
 }
@@ -30,21 +27,38 @@ DownloadManager::DownloadManager(QWebEngineProfile *profile, QObject *parent)
 DownloadManager::~DownloadManager()
 {
     cancelAll();
+    // The downloads refer to the folder; they go first.
+    qDeleteAll(m_downloads);
 }
 
-QList<Download *> DownloadManager::downloads() const
+int DownloadManager::runningCount() const
 {
-    QList<Download *> result;
-    for (const QPointer<Download> &download : m_downloads) {
-        if (download)
-            result.append(download);
+    return static_cast<int>(std::count_if(m_downloads.cbegin(), m_downloads.cend(),
+        [](const Download *download) { return download->isRunning(); }));
+}
+
+void DownloadManager::remove(Download *download)
+{
+    if (!m_downloads.removeOne(download))
+        return;
+    // Nothing goes on unseen: a download taken off the list stops.
+    download->cancel();
+    emit downloadRemoved(download);
+    download->deleteLater();
+}
+
+void DownloadManager::removeFinished()
+{
+    const QList<Download *> all = m_downloads;
+    for (Download *download : all) {
+        if (!download->isRunning())
+            remove(download);
     }
-    return result;
 }
 
 void DownloadManager::cancelAll()
 {
-    for (Download *download : downloads())
+    for (Download *download : m_downloads)
         download->cancel();
 }
 
@@ -56,42 +70,26 @@ QString DownloadManager::downloadFolder()
     return folder;
 }
 
-bool DownloadManager::nameTaken(const QString &folder, const QString &name) const
-{
-    const QString path = QDir(folder).filePath(name);
-    const QString partial = path + Download::partialSuffix();
-    return m_reserved.contains(path) || pathTaken(path) || pathTaken(partial)
-        || pathTaken(partial + Download::engineSuffix());
-}
-
 void DownloadManager::accept(QWebEngineDownloadRequest *request)
 {
     if (request->state() != QWebEngineDownloadRequest::DownloadRequested)
         return;
-    for (Download *download : downloads()) {
+    for (Download *download : m_downloads) {
         if (download->isRunning() && download->id() == request->id()) {
             download->adopt(request);
             return;
         }
     }
-    const QString folder = downloadFolder();
-    QDir().mkpath(folder);
+    QDir().mkpath(m_folder->path());
 
     // The engine joins its suggested name to the folder as it is, so a page
     // could name "../x" or "/x"; only a plain name goes in.
     const QString fallback = SafeFileName::plain(request->url().fileName());
-    const QString suggested = SafeFileName::plain(request->suggestedFileName(), fallback);
     if (request->isSavePageDownload())
         request->setSavePageFormat(QWebEngineDownloadRequest::MimeHtmlSaveFormat);
-    const QString name = SafeFileName::unique(suggested, [&](const QString &candidate) {
-        return nameTaken(folder, candidate);
-    });
+    const QString name = m_folder->reserve(request->suggestedFileName(), fallback);
 
-    m_downloads.removeIf([](const QPointer<Download> &entry) { return entry.isNull(); });
-    auto *download = new Download(request, folder, name, this);
-    const QString reserved = download->filePath();
-    m_reserved.insert(reserved);
+    auto *download = new Download(request, m_folder.get(), name, this);
     m_downloads.append(download);
-    connect(download, &Download::finished, this, [this, reserved] { m_reserved.remove(reserved); });
     emit downloadStarted(download);
 }

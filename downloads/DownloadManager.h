@@ -1,27 +1,39 @@
 #pragma once
 
+#include "downloads/Download.h"
+
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QSet>
 #include <QString>
 
-class Download;
+#include <memory>
+
+class DownloadFolder;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 
-// Accepts every download of a profile and saves it in the user's download
-// folder under a plain, unused name: never outside that folder, never over
-// an existing file, and never under a name another running download holds.
+// The downloads of a profile: accepts each one and saves it in the user's
+// download folder under a plain, unused name, never outside that folder and
+// never over an existing file. It owns its downloads, newest last, until
+// they are removed.
 class DownloadManager : public QObject
 {
     Q_OBJECT
 
 public:
+    // Saves in downloadFolder().
     explicit DownloadManager(QWebEngineProfile *profile, QObject *parent = nullptr);
+    DownloadManager(QWebEngineProfile *profile, const QString &folder, QObject *parent = nullptr);
     ~DownloadManager() override;
 
-    QList<Download *> downloads() const;
+    QList<Download *> downloads() const { return m_downloads; }
+    int runningCount() const;
+
+    // Takes the download off the list and deletes it later; one that still
+    // runs is cancelled first and its partial file removed. A saved file stays.
+    void remove(Download *download);
+    // Removes every download that is no longer running.
+    void removeFinished();
 
     // Cancels every running download and removes its partial file.
     void cancelAll();
@@ -30,11 +42,12 @@ public:
 
 signals:
     void downloadStarted(Download *download);
+    // Emitted while `download` is still valid, just before it is let go.
+    void downloadRemoved(Download *download);
 
 private:
     void accept(QWebEngineDownloadRequest *request);
-    bool nameTaken(const QString &folder, const QString &name) const;
 
-    QList<QPointer<Download>> m_downloads;
-    QSet<QString> m_reserved;
+    std::unique_ptr<DownloadFolder> m_folder;
+    QList<Download *> m_downloads;
 };

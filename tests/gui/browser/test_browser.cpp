@@ -3,9 +3,9 @@
 
 #include "desktop/DesktopShell.h"
 #include "downloads/Download.h"
-#include "downloads/DownloadItemWidget.h"
 #include "downloads/DownloadManager.h"
-#include "downloads/DownloadStrip.h"
+#include "downloads/view/DownloadItemWidget.h"
+#include "downloads/view/DownloadStrip.h"
 #include "classlib/TApplication.h"
 #include "classlib/TWebBrowser.h"
 #include "mainwindow/Unit1.h"

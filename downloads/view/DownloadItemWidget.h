@@ -1,9 +1,10 @@
 #pragma once
 
+#include "downloads/Download.h"
+
 #include <QFrame>
 #include <QPointer>
 
-class Download;
 class QLabel;
 class QProgressBar;
 class QToolButton;

@@ -1,4 +1,4 @@
-#include "downloads/DownloadItemWidget.h"
+#include "downloads/view/DownloadItemWidget.h"
 
 #include "desktop/DesktopShell.h"
 #include "downloads/Download.h"

@@ -1,0 +1,164 @@
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/browser/LoopbackSite.h"
+
+#include "downloads/Download.h"
+#include "downloads/DownloadManager.h"
+#include "downloads/view/DownloadItemWidget.h"
+#include "downloads/view/DownloadStrip.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#include <memory>
+
+namespace {
+
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QToolButton *dismissButton(DownloadItemWidget *item)
+{
+    return item->findChild<QToolButton *>(QStringLiteral("dismissButton"));
+}
+
+} // namespace
+
+// The downloads model on an engine page with no view, and the strip as a
+// window of its own: neither needs the main window.
+class TestDownloads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void modelOwnsTheDownloadsTheStripShowsThem();
+    void removingARunningDownloadCancelsIt();
+
+private:
+    void startDownload(const QString &path);
+    int completedCount() const;
+
+    LoopbackSite m_site;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QWebEngineProfile *m_profile = nullptr;
+    QWebEnginePage *m_page = nullptr;
+    DownloadManager *m_model = nullptr;
+};
+
+void TestDownloads::initTestCase()
+{
+    QVERIFY(m_site.listen());
+    m_site.route(QStringLiteral("/a.bin"), {"application/octet-stream", QByteArray("whole file\n").repeated(50)});
+    m_site.route(QStringLiteral("/held.bin"),
+        {"application/octet-stream", QByteArray(64 * 1024, 'h'), LoopbackSite::Delivery::Held});
+}
+
+void TestDownloads::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    m_profile = new QWebEngineProfile;
+    m_page = new QWebEnginePage(m_profile);
+    m_model = new DownloadManager(m_profile, m_folder->path());
+}
+
+void TestDownloads::cleanup()
+{
+    delete m_page;
+    m_page = nullptr;
+    delete m_model;
+    m_model = nullptr;
+    delete m_profile;
+    m_profile = nullptr;
+    m_site.releaseHeld();
+    QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a window was left open");
+}
+
+void TestDownloads::startDownload(const QString &path)
+{
+    const qsizetype before = m_model->downloads().size();
+    m_page->load(m_site.url(path));
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->downloads().size(), before + 1, 30000);
+}
+
+int TestDownloads::completedCount() const
+{
+    int done = 0;
+    for (const Download *download : m_model->downloads())
+        done += download->state() == Download::State::Completed;
+    return done;
+}
+
+void TestDownloads::modelOwnsTheDownloadsTheStripShowsThem()
+{
+    startDownload(QStringLiteral("/a.bin"));
+    startDownload(QStringLiteral("/a.bin?again"));
+    QTRY_COMPARE_WITH_TIMEOUT(completedCount(), 2, 30000);
+    const QList<Download *> downloads = m_model->downloads();
+    QCOMPARE(folderEntries(m_folder->path()), (QStringList{"a (1).bin", "a.bin"}));
+
+    // A strip shows what the model has, however late it is made, and
+    // takes nothing with it when it goes.
+    auto strip = std::make_unique<DownloadStrip>(m_model);
+    QVERIFY(strip->isVisible());
+    QCOMPARE(strip->items().size(), 2);
+    QCOMPARE(strip->items().at(0)->download(), downloads.at(1));
+    QCOMPARE(strip->items().at(1)->download(), downloads.at(0));
+    strip.reset();
+    QCOMPARE(m_model->downloads(), downloads);
+
+    strip = std::make_unique<DownloadStrip>(m_model);
+    QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
+    QPointer<Download> first = downloads.at(0);
+    clickOn(dismissButton(strip->items().at(1)), {5, 5});
+    QCOMPARE(m_model->downloads(), QList<Download *>{downloads.at(1)});
+    QCOMPARE(strip->items().size(), 1);
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(strip->isVisible());
+
+    // A download that starts now appears in the strip, newest first.
+    startDownload(QStringLiteral("/a.bin?third"));
+    QTRY_COMPARE_WITH_TIMEOUT(completedCount(), 2, 30000);
+    QCOMPARE(strip->items().size(), 2);
+    QCOMPARE(strip->items().at(0)->download(), m_model->downloads().at(1));
+
+    // Clearing the finished ones empties the strip, which then hides. The
+    // saved files stay.
+    m_model->removeFinished();
+    QVERIFY(m_model->downloads().isEmpty());
+    QVERIFY(strip->items().isEmpty());
+    QVERIFY(!strip->isVisible());
+    QCOMPARE(folderEntries(m_folder->path()), (QStringList{"a (1).bin", "a (2).bin", "a.bin"}));
+}
+
+void TestDownloads::removingARunningDownloadCancelsIt()
+{
+    startDownload(QStringLiteral("/held.bin"));
+    QPointer<Download> download = m_model->downloads().at(0);
+    QTRY_VERIFY_WITH_TIMEOUT(download->receivedBytes() > 0, 30000);
+    QVERIFY(!folderEntries(m_folder->path()).isEmpty());
+    QCOMPARE(m_model->runningCount(), 1);
+
+    DownloadStrip strip(m_model);
+    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    clickOn(dismissButton(strip.items().at(0)), {5, 5});
+    QVERIFY(m_model->downloads().isEmpty());
+    QCOMPARE(m_model->runningCount(), 0);
+    QVERIFY(!strip.isVisible());
+    QTRY_VERIFY(download.isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(folderEntries(m_folder->path()), QStringList{}, 30000);
+}
+
+QUILLORA_GUI_TEST_MAIN(TestDownloads)
+#include "test_downloads.moc"
