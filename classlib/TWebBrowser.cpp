@@ -3,6 +3,7 @@
 #include "downloads/DownloadManager.h"
 #include "downloads/view/DownloadStrip.h"
 #include "classlib/TForm.h"
+#include "browser/UserInput.h"
 #include "browser/WebPage.h"
 
 #include <QContextMenuEvent>
@@ -55,6 +56,7 @@ TWebBrowser::TWebBrowser(QWidget *parent)
     // Pop-ups only from a user's click.
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
 
+    m_userInput = new UserInput(this, this);
     m_downloads = new DownloadManager(m_profile, this);
     connect(m_downloads, &DownloadManager::downloadStarted, this, &TWebBrowser::showDownloads);
 

@@ -7,6 +7,7 @@
 
 class DownloadManager;
 class QWebEngineProfile;
+class UserInput;
 class WebPage;
 
 // The embedded browser. Navigate() requests the address it is given.
@@ -30,6 +31,9 @@ public:
     // it is turned off and one line on stderr says so.
     static void prepareEngine();
 
+    // The user's own presses on the view, as against what its page does.
+    UserInput *userInput() const { return m_userInput; }
+
     DownloadManager *downloads() const { return m_downloads; }
     // Null until the first download starts.
     DownloadStrip *downloadStrip() const { return m_strip; }
@@ -46,6 +50,7 @@ private:
     QPointer<QWidget> m_orderedProxy;
     QWebEngineProfile *m_profile = nullptr;
     WebPage *m_page = nullptr;
+    UserInput *m_userInput = nullptr;
     DownloadManager *m_downloads = nullptr;
     QPointer<DownloadStrip> m_strip;
 };
