@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Drives the real program as a user would, on the current X display.
+"""Drives the real program as a user would.
 
-A local site on 127.0.0.1 stands in for the maker's web site and logs every
-request line; a stand-in xdg-open first on PATH records what the program
-hands to the desktop. The program is started twice, the second time with
-arguments it must ignore, and each run must:
+A loopback site stands in for the maker's web site and logs every request
+line; a stand-in xdg-open first on PATH records what the program hands to the
+desktop. The program is started twice, the second time with arguments it
+must ignore, and each run must:
 
   show the start page; take a click into the keyword box, which clears the
   placeholder; take typed and pasted keywords; search on Enter, so that the
@@ -16,13 +16,13 @@ arguments it must ignore, and each run must:
 import argparse
 import os
 import shutil
-import subprocess
-import sys
 import tempfile
-import time
+import unittest
 import urllib.parse
 
-TITLE = "Quillora - Corvinte Software"
+import program_driver as driver
+from loopback_site import LoopbackSite
+
 TYPED = "c# & C++ 100% "
 PASTED = "\u00e9\u6587\u6863 r\u00e9sum\u00e9"
 KEYWORDS = TYPED + PASTED
@@ -34,42 +34,10 @@ BOX_IN_CLIENT = (10 + 13 + 130, 10 + 33 + 10)
 # click is tried this far lower until it lands in the box.
 CAPTION_ALLOWANCE = range(0, 73, 12)
 PROBE = "qz7"
-WAIT = 60
 # Another build tree may be running this test on the same port; take turns.
 PORT_WAIT = 300
-
-
-class Failure(Exception):
-    pass
-
-
-def log(message):
-    print(message, flush=True)
-
-
-def wait_until(what, condition, timeout=WAIT, interval=0.1):
-    deadline = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(interval)
-
-
-def run(*command, timeout=WAIT, check=True):
-    try:
-        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"{' '.join(command)} did not finish within {timeout} s") from None
-    if check and done.returncode != 0:
-        raise Failure(f"{' '.join(command)} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
-    return done.stdout
-
-
-def xdotool(*arguments):
-    return run("xdotool", *arguments)
+HERE = os.path.dirname(os.path.abspath(__file__))
+OPTIONS = None
 
 
 def form_encode(text):
@@ -84,33 +52,6 @@ def form_encode(text):
         else:
             out.append("%%%02X" % byte)
     return "".join(out)
-
-
-def set_clipboard(text):
-    # xclip stays behind to serve the selection; it must not hold our pipes.
-    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode("utf-8"),
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=WAIT, check=True)
-    wait_until("the clipboard to take the text", lambda: clipboard() == text)
-
-
-def clipboard():
-    done = subprocess.run(["xclip", "-selection", "clipboard", "-o"], stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, timeout=WAIT)
-    return done.stdout.decode("utf-8", errors="replace") if done.returncode == 0 else None
-
-
-def copy_all(timeout=WAIT):
-    """Selects all where the keyboard focus is and copies it: the text, if
-    anything was there to copy."""
-    sentinel = "e2e sentinel"
-    set_clipboard(sentinel)
-    xdotool("key", "ctrl+a", "ctrl+c")
-
-    def copied():
-        text = clipboard()
-        return text if text not in (None, sentinel) else None
-
-    return wait_until("a copy", copied, timeout=timeout)
 
 
 def read_records(path):
@@ -129,214 +70,132 @@ def read_records(path):
     return records
 
 
-class Site:
-    def __init__(self, server, root, port, log_path):
-        self.log_path = log_path
-        open(log_path, "wb").close()
-        self.process = subprocess.Popen([sys.executable, server, str(port), root, log_path, str(PORT_WAIT)],
-                                        stdout=subprocess.PIPE, text=True)
-        ready = self.process.stdout.readline().strip()
-        if ready != "ready":
-            self.process.wait(timeout=WAIT)
-            raise Failure(f"the site did not start on 127.0.0.1:{port} (was the port taken for {PORT_WAIT} s?)")
-
-    def lines(self):
-        with open(self.log_path, "rb") as f:
-            return [line.decode("latin-1") for line in f.read().split(b"\n") if line]
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=WAIT)
-
-
-class Checker:
-    def __init__(self, label):
-        self.label = label
-        self.failures = []
-
-    def expect(self, what, actual, expected):
-        if actual == expected:
-            log(f"ok   [{self.label}] {what}")
-        else:
-            self.failures.append(what)
-            log(f"FAIL [{self.label}] {what}\n       expected: {expected!r}\n       actual:   {actual!r}")
-        return actual == expected
-
-    def fail(self, what):
-        self.failures.append(what)
-        log(f"FAIL [{self.label}] {what}")
-
-
-def window_area(window):
-    """Where the window's own area is on the screen, inside any frame the
-    window manager drew. (xdotool getwindowgeometry counts that frame twice.)"""
-    values = {}
-    for line in run("xwininfo", "-id", window).decode().splitlines():
-        key, _, value = line.strip().partition(":")
-        values[key] = value.strip()
-    return tuple(int(values[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
-
-
-def click_at(x, y):
-    xdotool("mousemove", "--sync", str(x), str(y))
-    xdotool("click", "1")
-
-
-def click_into_keyword_box(window, check):
-    """Clicks into the box and proves it: a probe typed there is all the box
-    holds, which also shows that the click cleared the placeholder.
-
-    The focus starts in the page, which a click in the window's lower half
-    cannot miss; a probe click that misses the box leaves it there, so copying
-    then yields the page's text, and every try has an answer."""
-    x, y, width, height = window_area(window)
-    click_at(x + width // 2, y + height * 3 // 4)
-    for allowance in CAPTION_ALLOWANCE:
-        click_at(x + BOX_IN_CLIENT[0], y + BOX_IN_CLIENT[1] + allowance)
-        xdotool("type", "--delay", "30", PROBE)
+class SearchAndLinks(driver.ProgramTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="quillora-e2e.")
+        cls.home = os.path.join(cls.work, "home")
+        os.makedirs(cls.home)
+        cls.records = os.path.join(cls.work, "opened.bin")
+        os.makedirs(OPTIONS.screenshots, exist_ok=True)
         try:
-            copied = copy_all(timeout=20)
-        except Failure:
-            raise Failure("after a click into the window, select-all and copy gave nothing, so the focus is "
-                          "neither in the page nor in the box: the clicks do not seem to reach the program "
-                          "(something on the desktop may take the mouse button)") from None
-        if PROBE in copied:
-            log(f"     [{check.label}] the box was found {allowance} px below its place in a window without a caption bar")
-            check.expect("a click into the box cleared the placeholder", copied, PROBE)
-            return
-    raise Failure(f"no click landed in the keyword box, at any of {len(CAPTION_ALLOWANCE)} heights tried")
+            cls.site = LoopbackSite(OPTIONS.port, root=OPTIONS.site, wait_for_port=PORT_WAIT)
+        except OSError as error:
+            shutil.rmtree(cls.work, ignore_errors=True)
+            raise driver.Failure(f"the site did not start on 127.0.0.1:{OPTIONS.port} "
+                                 f"(was the port taken for {PORT_WAIT} s?): {error}") from None
 
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.stop()
+        shutil.rmtree(cls.work, ignore_errors=True)
 
-def one_run(label, args, options, site, records_path, home, screenshot):
-    check = Checker(label)
-    port = options.port
-    start_line = "GET /search/quillora.html HTTP/1.1"
-    results_line = ("GET /search/quilloraresult.html?cx=" + options.engine_id + "&cof=FORID%3A11&q="
-                    + form_encode(KEYWORDS + " filetype:pdf") + " HTTP/1.1")
-    home_address = f"http://127.0.0.1:{port}/"
-    account = options.email.replace("@", "%40").replace(".", "%2e")
-    donation_address = (f"https://127.0.0.1:{port}/cgi-bin/webscr?cmd=_xclick&business={account}"
-                        "&item_name=Make%20A%20Donation&item_number=Quillora&no_shipping=0&no_note=1"
-                        "&tax=0&currency_code=USD&lc=US&bn=PP%2dDonationsBF&charset=UTF%2d8")
+    def test_no_arguments(self):
+        self.one_run([], "results-run1.png")
 
-    seen_before = len(site.lines())
-    opened_before = len(read_records(records_path))
-    env = dict(os.environ)
-    env["HOME"] = home
-    env["PATH"] = options.stand_in + os.pathsep + env.get("PATH", "")
-    env["QUILLORA_E2E_OPENED"] = records_path
-    output = open(os.path.join(home, f"output-{label.replace(' ', '-')}.log"), "wb")
-    program = subprocess.Popen([options.program, *args], env=env, stdout=output, stderr=subprocess.STDOUT)
-    try:
+    def test_qt_options_are_not_read(self):
+        self.one_run(["-platform", "offscreen", "--foo", "x"], "results-run2.png")
+
+    def click_into_keyword_box(self, window):
+        """Clicks into the box and proves it: a probe typed there is all the
+        box holds, which also shows that the click cleared the placeholder.
+
+        The focus starts in the page, which a click in the window's lower
+        half cannot miss; a probe click that misses the box leaves it there,
+        so copying then yields the page's text, and every try has an answer."""
+        x, y, width, height = driver.window_area(window)
+        driver.click_at(x + width // 2, y + height * 3 // 4)
+        for allowance in CAPTION_ALLOWANCE:
+            driver.click_at(x + BOX_IN_CLIENT[0], y + BOX_IN_CLIENT[1] + allowance)
+            driver.xdotool("type", "--delay", "30", PROBE)
+            try:
+                copied = driver.copy_all(timeout=20)
+            except driver.Failure:
+                raise driver.Failure(
+                    "after a click into the window, select-all and copy gave nothing, so the focus is "
+                    "neither in the page nor in the box: the clicks do not seem to reach the program "
+                    "(something on the desktop may take the mouse button)") from None
+            if PROBE in copied:
+                driver.log(f"the box was found {allowance} px below its place in a window without a caption bar")
+                self.expect("a click into the box cleared the placeholder", copied, PROBE)
+                return
+        raise driver.Failure(f"no click landed in the keyword box, at any of {len(CAPTION_ALLOWANCE)} heights tried")
+
+    def one_run(self, args, screenshot):
+        site, port = self.site, OPTIONS.port
+        start_line = "GET /search/quillora.html HTTP/1.1"
+        results_line = ("GET /search/quilloraresult.html?cx=" + OPTIONS.engine_id + "&cof=FORID%3A11&q="
+                        + form_encode(KEYWORDS + " filetype:pdf") + " HTTP/1.1")
+        home_address = f"http://127.0.0.1:{port}/"
+        account = OPTIONS.email.replace("@", "%40").replace(".", "%2e")
+        donation_address = (f"https://127.0.0.1:{port}/cgi-bin/webscr?cmd=_xclick&business={account}"
+                            "&item_name=Make%20A%20Donation&item_number=Quillora&no_shipping=0&no_note=1"
+                            "&tax=0&currency_code=USD&lc=US&bn=PP%2dDonationsBF&charset=UTF%2d8")
+
+        seen_before = site.mark()
+        opened_before = len(read_records(self.records))
+        program = self.start([OPTIONS.program, *args], home=self.home, path_first=OPTIONS.stand_in,
+                             env={"QUILLORA_E2E_OPENED": self.records})
+
         def requests():
-            return site.lines()[seen_before:]
+            return site.lines(seen_before)
 
-        def alive():
-            if program.poll() is not None:
-                raise Failure(f"the program ended early with exit code {program.returncode}")
-            return True
+        def pages():
+            return [line for line in requests() if not line.startswith("GET /shown?")]
 
-        wait_until("the start page request", lambda: alive() and start_line in requests())
-        window = xdotool("search", "--sync", "--name", f"^{TITLE}$").split()[0].decode()
-        wait_until("the window to be maximised",
-                   lambda: b"_NET_WM_STATE_MAXIMIZED_VERT" in run("xprop", "-id", window, "_NET_WM_STATE"))
+        driver.wait_until("the start page request", lambda: program.check_running() and start_line in requests())
+        window = program.wait_for_window()
+        driver.wait_maximised(window)
 
-        click_into_keyword_box(window, check)
-        xdotool("key", "ctrl+a")
-        xdotool("type", "--delay", "30", TYPED)
-        set_clipboard(PASTED)
-        xdotool("key", "ctrl+v")
-        check.expect("the box holds the typed and pasted keywords", copy_all(), KEYWORDS)
-        xdotool("key", "End", "Return")
+        self.click_into_keyword_box(window)
+        driver.xdotool("key", "ctrl+a")
+        driver.xdotool("type", "--delay", "30", TYPED)
+        driver.set_clipboard(PASTED)
+        driver.xdotool("key", "ctrl+v")
+        self.expect("the box holds the typed and pasted keywords", driver.copy_all(), KEYWORDS)
+        driver.xdotool("key", "End", "Return")
 
-        wait_until("the results page to report what it shows",
-                   lambda: alive() and any(line.startswith("GET /shown?") for line in requests()))
-        got = requests()
-        check.expect("the site received the start page, then exactly the results address",
-                     [line for line in got if not line.startswith("GET /shown?")], [start_line, results_line])
-        shown = next(line for line in got if line.startswith("GET /shown?"))
+        driver.wait_until("the results page to report what it shows",
+                          lambda: program.check_running() and any(line.startswith("GET /shown?") for line in requests()))
+        self.expect("the site received the start page, then exactly the results address",
+                    pages(), [start_line, results_line])
+        shown = next(line for line in requests() if line.startswith("GET /shown?"))
         query = shown.split(" ")[1].split("?", 1)[1]
         fields = dict(pair.split("=", 1) for pair in query.split("&"))
-        check.expect("the results page shows the keywords and the term as typed",
-                     urllib.parse.unquote(fields.get("q", ""), errors="strict"), KEYWORDS + " filetype:pdf")
+        self.expect("the results page shows the keywords and the term as typed",
+                    urllib.parse.unquote(fields.get("q", ""), errors="strict"), KEYWORDS + " filetype:pdf")
 
-        run("import", "-window", "root", screenshot)
-        log(f"     [{label}] screenshot: {screenshot}")
+        path = os.path.join(OPTIONS.screenshots, screenshot)
+        driver.screenshot(path)
+        driver.log(f"screenshot: {path}")
         # Select-all and copy now work on the page, not on the keyword box.
-        page_text = copy_all()
-        check.expect("the keyboard focus moved into the page", page_text.splitlines()[0].strip(), "Results for")
+        page_text = driver.copy_all()
+        self.expect("the keyboard focus moved into the page", page_text.splitlines()[0].strip(), "Results for")
 
-        xdotool("key", "alt+m")
-        wait_until("the home page to be handed over", lambda: len(read_records(records_path)) >= opened_before + 1)
-        xdotool("key", "alt+b")
-        wait_until("the donation page to be handed over", lambda: len(read_records(records_path)) >= opened_before + 2)
-        check.expect("the desktop was handed each address once, as one argument, byte for byte",
-                     read_records(records_path)[opened_before:],
-                     [[home_address.encode()], [donation_address.encode()]])
-        check.expect("the links left the embedded browser alone",
-                     [line for line in requests() if not line.startswith("GET /shown?")], [start_line, results_line])
+        driver.xdotool("key", "alt+m")
+        driver.wait_until("the home page to be handed over",
+                          lambda: len(read_records(self.records)) >= opened_before + 1)
+        driver.xdotool("key", "alt+b")
+        driver.wait_until("the donation page to be handed over",
+                          lambda: len(read_records(self.records)) >= opened_before + 2)
+        self.expect("the desktop was handed each address once, as one argument, byte for byte",
+                    read_records(self.records)[opened_before:],
+                    [[home_address.encode()], [donation_address.encode()]])
+        self.expect("the links left the embedded browser alone", pages(), [start_line, results_line])
 
-        xdotool("key", "alt+F4")
-        try:
-            wait_until("the program to end after Alt+F4", lambda: program.poll() is not None, timeout=30)
-        except Failure as failure:
-            check.fail(f"{failure}; closing it through the window manager instead")
-            run("wmctrl", "-i", "-c", window)
-            wait_until("the program to end after the window manager's close", lambda: program.poll() is not None)
-        check.expect("exit code", program.returncode, 0)
-    except Failure as failure:
-        check.fail(str(failure))
-    finally:
-        if program.poll() is None:
-            program.kill()
-            program.wait()
-        output.close()
-    if check.failures:
-        with open(output.name, "rb") as f:
-            log(f"     [{label}] program output:\n" + f.read().decode(errors="replace"))
-    return check.failures
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--port", type=int, required=True)
-    parser.add_argument("--engine-id", required=True)
-    parser.add_argument("--email", required=True)
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--screenshots", required=True)
-    parser.add_argument("--stand-in", default=os.path.join(here, "stand-in"))
-    options = parser.parse_args()
-    if "DISPLAY" not in os.environ:
-        sys.exit("search_and_links: needs an X display; run it under scripts/with-desktop")
-
-    work = tempfile.mkdtemp(prefix="quillora-e2e.")
-    os.makedirs(options.screenshots, exist_ok=True)
-    home = os.path.join(work, "home")
-    os.makedirs(home)
-    records = os.path.join(work, "opened.bin")
-    failures = []
-    site = None
-    try:
-        site = Site(os.path.join(here, "site_server.py"), options.site, options.port, os.path.join(work, "requests.log"))
-        # Qt's own options among them: the program must read none of them.
-        runs = [("no arguments", []), ("with arguments", ["-platform", "offscreen", "--foo", "x"])]
-        for number, (label, args) in enumerate(runs, start=1):
-            screenshot = os.path.join(options.screenshots, f"results-run{number}.png")
-            failures += [f"[{label}] {f}" for f in one_run(label, args, options, site, records, home, screenshot)]
-    except Failure as failure:
-        failures.append(str(failure))
-    finally:
-        if site:
-            site.stop()
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        log(f"{len(failures)} check(s) failed:\n  " + "\n  ".join(failures))
-        return 1
-    log("all checks passed")
-    return 0
+        driver.xdotool("key", "alt+F4")
+        code = program.wait_for_exit(30)
+        if code is None:
+            with self.subTest("Alt+F4 ends the program"):
+                self.fail("still running 30 s after Alt+F4")
+        else:
+            self.expect("exit code after Alt+F4", code, 0)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    driver.add_loopback_options(parser)
+    parser.add_argument("--screenshots", required=True)
+    parser.add_argument("--stand-in", default=os.path.join(HERE, "stand-in"))
+    OPTIONS = driver.parse_options(parser)
+    unittest.main(verbosity=2)
