@@ -14,7 +14,8 @@ OPTIONS = None
 
 class CloseWhilePageHangs(driver.ProgramTestCase):
     def test_close_ends_it_within_5_s(self):
-        site = LoopbackSite(OPTIONS.port, hang=True)
+        # Another build tree may be running this test on the same port; take turns.
+        site = LoopbackSite(OPTIONS.port, hang=True, wait_for_port=300)
         self.addCleanup(site.stop)
         program = self.start([OPTIONS.program])
         driver.wait_until("the program to connect to the hanging server",
