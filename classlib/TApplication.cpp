@@ -35,7 +35,7 @@ void TApplication::Initialize()
 {
     setApplicationName(QStringLiteral("quillora"));
     setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
-    setDesktopFileName(QStringLiteral("quillora"));
+    setDesktopFileName(QStringLiteral("io.github.corvinte.quillora"));
     // Every size the program carries, so that the window manager scales none.
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})

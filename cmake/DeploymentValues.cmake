@@ -78,3 +78,26 @@ function(quillora_add_deployment target)
     add_library(${target} OBJECT "${generated}")
     target_link_libraries(${target} PUBLIC quillora_deployment_api)
 endfunction()
+
+# .example is reserved (RFC 2606) and never resolves: a program built with
+# such a host cannot reach anything there. Configure goes on, since tests and
+# scripts/run build with placeholders on purpose, but says so.
+function(quillora_warn_placeholders)
+    set(effects
+        "QUILLORA_SEARCH_HOST|the program this builds will not find anything until the value names the host that serves site/"
+        "QUILLORA_HOME_HOST|\"More eBooks...\" in the program this builds will open a page that cannot be reached"
+        "QUILLORA_PAYMENT_HOST|\"Buy Me A Beer\" in the program this builds will open a page that cannot be reached"
+        "QUILLORA_DONATION_EMAIL|donations through the program this builds would go to an account that cannot exist")
+    foreach(entry IN LISTS effects)
+        string(REPLACE "|" ";" entry "${entry}")
+        list(GET entry 0 name)
+        list(GET entry 1 effect)
+        string(REGEX REPLACE "^.*@" "" host "${${name}}")
+        string(REGEX REPLACE ":[0-9]+$" "" host "${host}")
+        string(TOLOWER "${host}" host)
+        if(host MATCHES "(^|\\.)example$")
+            message(WARNING "${name} is \"${${name}}\", a placeholder: .example is a reserved name that "
+                "never resolves, so ${effect}. See the README's \"Deploying the search site\".")
+        endif()
+    endforeach()
+endfunction()

@@ -66,7 +66,7 @@ def check_contents(deb):
             files.add(parts[5].removeprefix("./").split(" -> ")[0])
     required = {
         "usr/bin/quillora",
-        "usr/share/applications/quillora.desktop",
+        "usr/share/applications/io.github.corvinte.quillora.desktop",
         "usr/share/metainfo/io.github.corvinte.quillora.metainfo.xml",
         "usr/share/icons/hicolor/scalable/apps/quillora.svg",
     } | {f"usr/share/icons/hicolor/{s}x{s}/apps/quillora.png" for s in ICON_SIZES}

@@ -8,6 +8,7 @@ import configparser
 import os
 import subprocess
 import sys
+import urllib.parse
 import xml.etree.ElementTree as ET
 
 failures = []
@@ -44,7 +45,12 @@ def check_desktop(args):
     if wm_class is not None:
         check(wm_class == args.program, f"StartupWMClass={wm_class}, not {args.program}")
     categories = keys.get("Categories", "").rstrip(";").split(";")
-    check("Network" in categories, f"Categories={keys.get('Categories')} lacks Network")
+    # It finds documents; it is not a general web browser.
+    check("Office" in categories, f"Categories={keys.get('Categories')} lacks Office")
+    check("WebBrowser" not in categories, f"Categories={keys.get('Categories')} has WebBrowser")
+    # Software centres and window managers match the entry to the program by this name.
+    check(os.path.basename(args.desktop) == args.component + ".desktop",
+          f"desktop file {os.path.basename(args.desktop)} is not named after the component {args.component}")
 
 
 def check_metainfo(args):
@@ -62,8 +68,33 @@ def check_metainfo(args):
     check(launchables == [desktop_id], f"launchables {launchables}, not [{desktop_id}]")
     binaries = [b.text for b in root.findall("provides/binary")]
     check(binaries == [args.program], f"provides binaries {binaries}, not [{args.program}]")
-    releases = [r.get("version") for r in root.findall("releases/release")]
-    check(releases[:1] == [args.version], f"newest release {releases[:1]}, not the program's {args.version}")
+    releases = root.findall("releases/release")
+    check([r.get("version") for r in releases[:1]] == [args.version],
+          f"newest release {[r.get('version') for r in releases[:1]]}, not the program's {args.version}")
+    check(releases[:1] and releases[0].find("description/p") is not None,
+          "the newest release has no release notes")
+    categories = [c.text for c in root.findall("categories/category")]
+    check("Office" in categories and "Utility" in categories and "WebBrowser" not in categories,
+          f"categories {categories}, not with office and utility programs")
+
+    urls = {u.get("type"): u.text for u in root.findall("url")}
+    check(urls.get("homepage") == f"https://{args.home_host}/", f"homepage {urls.get('homepage')}")
+    check(urls.get("bugtracker") == f"https://{args.home_host}/support", f"bug tracker {urls.get('bugtracker')}")
+    # The donation address itself is compared with the program's by a unit test.
+    check((urls.get("donation") or "").startswith("https://"), f"donation {urls.get('donation')}")
+
+    # The screenshot is one the search site carries.
+    images = [i.text or "" for i in root.findall("screenshots/screenshot/image")]
+    if check(len(images) == 1, f"screenshot images {images}, not one"):
+        path = urllib.parse.urlsplit(images[0]).path.lstrip("/")
+        check(os.path.isfile(os.path.join(args.site, path)), f"the site has no {path} for the screenshot {images[0]}")
+
+    # Results come from the open web, so an empty rating (suitable for all ages) would be wrong.
+    rating = root.find("content_rating")
+    attributes = {} if rating is None else {a.get("id"): a.text for a in rating.findall("content_attribute")}
+    check(rating is not None and rating.get("type") == "oars-1.1", "no OARS 1.1 content rating")
+    for attribute in ("sex-nudity", "violence-realistic", "social-chat"):
+        check(attributes.get(attribute) == "intense", f"content rating {attribute}={attributes.get(attribute)}")
 
 
 def main():
@@ -74,6 +105,9 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--icon", default="quillora")
     parser.add_argument("--version")
+    parser.add_argument("--component", default="io.github.corvinte.quillora")
+    parser.add_argument("--home-host")
+    parser.add_argument("--site")
     args = parser.parse_args()
     if args.what == "desktop":
         check_desktop(args)

@@ -122,6 +122,8 @@ void TestMainWindow::describesTheWindow()
     QCOMPARE(Application->Title(), QStringLiteral("Quillora"));
     // What a taskbar shows for the program is its title, not the caption.
     QCOMPARE(Form1->windowIconText(), Application->Title());
+    // The installed desktop entry is named after the AppStream component id.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.corvinte.quillora"));
     QCOMPARE(Form1->Edit1->text(), QString::fromLatin1(search::placeholderText.data(), 26));
     QCOMPARE(Form1->GroupBox1->title(), QStringLiteral("Please type keywords here and click \"Go\""));
     QCOMPARE(Form1->Button1->text(), QStringLiteral("&Go"));

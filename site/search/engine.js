@@ -1,0 +1,1 @@
+window.quilloraEngine = "https://html.duckduckgo.com/html/?q={q}";
