@@ -20,6 +20,39 @@ bool isStripped(QChar c)
     return c == QLatin1Char('.') || c.isSpace();
 }
 
+// Control characters, and format characters: bidirectional controls that
+// show "report\u202Efdp.exe" as "reportexe.pdf", zero-width characters that
+// vanish from view, tag characters.
+bool isHidden(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Control || category == QChar::Other_Format;
+}
+
+// Characters Windows refuses in a name; a name means the same wherever it
+// is saved (a colon would open an alternate data stream there).
+bool isRefusedByWindows(QChar c)
+{
+    return QStringView(u"<>:\"/\\|?*").contains(c);
+}
+
+// Windows takes these for devices whatever follows the first dot, in any
+// case, and with spaces before the dot.
+bool isDeviceName(const QString &name)
+{
+    static const QStringList devices = [] {
+        QStringList names{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
+        for (const QString &digit : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                 QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+                 QStringLiteral("9"), QStringLiteral("\u00b9"), QStringLiteral("\u00b2"), QStringLiteral("\u00b3")}) {
+            names << QStringLiteral("COM") + digit << QStringLiteral("LPT") + digit;
+        }
+        return names;
+    }();
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed();
+    return devices.contains(stem, Qt::CaseInsensitive);
+}
+
 QString truncatedToBytes(const QString &text, int maxBytes)
 {
     QString result;
@@ -44,12 +77,16 @@ QString plain(const QString &suggested, const QString &fallback)
 {
     QString name;
     name.reserve(suggested.size());
-    for (const QChar c : suggested) {
-        if (c.category() != QChar::Other_Control)
-            name += c;
+    for (const char32_t c : suggested.toUcs4()) {
+        if (!isHidden(c))
+            name += QString::fromUcs4(&c, 1);
     }
     const qsizetype separator = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     name = name.mid(separator + 1);
+    for (QChar &c : name) {
+        if (isRefusedByWindows(c))
+            c = QLatin1Char('_');
+    }
 
     qsizetype first = 0;
     qsizetype last = name.size();
@@ -57,7 +94,15 @@ QString plain(const QString &suggested, const QString &fallback)
         ++first;
     while (last > first && isStripped(name.at(last - 1)))
         --last;
+    // ".pdf" is a name that is all extension.
+    const bool onlyExtension = name.left(first).contains(QLatin1Char('.'));
     name = name.mid(first, last - first);
+    if (onlyExtension && !name.isEmpty() && !name.contains(QLatin1Char('.')))
+        name = QStringLiteral("download.") + name;
+    if (isDeviceName(name)) {
+        const qsizetype dot = name.indexOf(QLatin1Char('.'));
+        name.insert(dot < 0 ? name.size() : dot, QLatin1Char('_'));
+    }
 
     if (name.toUtf8().size() > MaxBytes) {
         const qsizetype dot = extensionStart(name);

@@ -9,10 +9,15 @@
 // that folder nor replace what is already there.
 namespace SafeFileName {
 
-// The name reduced to one plain file name: its last path component (either
-// slash separates), without control characters, without leading or trailing
-// dots and white space, at most MaxBytes bytes of UTF-8 (the extension kept).
-// A name that reduces to nothing, "." or ".." becomes `fallback`.
+// The name reduced to one plain file name that means the same on every
+// system and shows what it is: its last path component (either slash
+// separates), without control or format characters (bidirectional controls,
+// zero-width characters), the characters Windows refuses replaced by "_",
+// without leading or trailing dots and white space, a Windows device name
+// ("CON", "com1.txt") changed by a "_" after it, at most MaxBytes bytes of
+// UTF-8 (the extension kept). A name that is only an extension (".pdf")
+// becomes "download.pdf"; one that reduces to nothing, "." or ".." becomes
+// `fallback`.
 inline constexpr int MaxBytes = 200;
 QString plain(const QString &suggested, const QString &fallback = QStringLiteral("download"));
 

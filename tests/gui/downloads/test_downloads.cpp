@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +43,8 @@ private slots:
     void init();
     void cleanup();
 
+    void savedNameIsWhatTheStripShows_data();
+    void savedNameIsWhatTheStripShows();
     void modelOwnsTheDownloadsTheStripShowsThem();
     void removingARunningDownloadCancelsIt();
 
@@ -98,6 +101,37 @@ int TestDownloads::completedCount() const
     for (const Download *download : m_model->downloads())
         done += download->state() == Download::State::Completed;
     return done;
+}
+
+void TestDownloads::savedNameIsWhatTheStripShows_data()
+{
+    QTest::addColumn<QByteArray>("disposition");
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("right-to-left override hiding .exe")
+        << QByteArray("attachment; filename*=UTF-8''report%E2%80%AEfdp.exe") << "reportfdp.exe";
+    QTest::newRow("zero-width characters")
+        << QByteArray("attachment; filename*=UTF-8''in%E2%80%8Bvoice%EF%BB%BF.pdf") << "invoice.pdf";
+    QTest::newRow("only an extension") << QByteArray("attachment; filename=\".pdf\"") << "download.pdf";
+    QTest::newRow("alternate data stream")
+        << QByteArray("attachment; filename=\"notes.txt:hidden.exe\"") << "notes.txt_hidden.exe";
+    QTest::newRow("device name") << QByteArray("attachment; filename=\"con.pdf\"") << "con_.pdf";
+}
+
+void TestDownloads::savedNameIsWhatTheStripShows()
+{
+    QFETCH(QByteArray, disposition);
+    QFETCH(QString, saved);
+    m_site.route(QStringLiteral("/named"),
+        {"application/octet-stream", "named", LoopbackSite::Delivery::Whole, {"Content-Disposition: " + disposition}});
+    startDownload(QStringLiteral("/named"));
+    QTRY_COMPARE_WITH_TIMEOUT(completedCount(), 1, 30000);
+    QCOMPARE(folderEntries(m_folder->path()), QStringList{saved});
+
+    DownloadStrip strip(m_model);
+    auto *label = strip.items().at(0)->findChild<QLabel *>(QStringLiteral("fileName"));
+    QCOMPARE(label->text(), saved);
+    QCOMPARE(label->toolTip(), saved);
 }
 
 void TestDownloads::modelOwnsTheDownloadsTheStripShowsThem()

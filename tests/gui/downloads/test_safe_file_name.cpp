@@ -38,9 +38,32 @@ void TestSafeFileName::plainNameStaysInTheFolder_data()
     QTest::newRow("NUL inside") << QString::fromLatin1("evil\0.doc", 9) << "evil.doc";
     QTest::newRow("control character hiding a dot dot") << ".\n." << "download";
     QTest::newRow("escape sequence") << "\x1b[31mred.doc" << "[31mred.doc";
-    QTest::newRow("hidden file made visible") << ".bashrc" << "bashrc";
+    QTest::newRow("hidden file made visible") << ".bashrc" << "download.bashrc";
     QTest::newRow("trailing dots and spaces") << "report.pdf. . " << "report.pdf";
     QTest::newRow("leading spaces") << "   notes.txt" << "notes.txt";
+
+    // What the name shows is what it is.
+    QTest::newRow("right-to-left override") << QStringLiteral("report\u202Efdp.exe") << "reportfdp.exe";
+    QTest::newRow("every bidirectional control")
+        << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2067g\u2068h\u2069i\u200Ej\u200F.pdf") << "abcdefghij.pdf";
+    QTest::newRow("zero-width characters") << QStringLiteral("\uFEFFin\u200Bvoi\u200Cce\u200D.pdf") << "invoice.pdf";
+    QTest::newRow("other format characters")
+        << QStringLiteral("soft\u00ADhyphen\u2060word\U000E0041.pdf") << "softhyphenword.pdf";
+    QTest::newRow("hidden characters before the extension") << QStringLiteral("x.\u202Epdf") << "x.pdf";
+    QTest::newRow("only hidden characters") << QStringLiteral("\u202E\u200B") << "download";
+    QTest::newRow("only an extension") << ".pdf" << "download.pdf";
+    QTest::newRow("only an extension, hidden behind dots") << QStringLiteral("..\u200B.pdf") << "download.pdf";
+    // The same name on every system.
+    QTest::newRow("characters Windows refuses") << "a<b>c:d\"e|f?g*.pdf" << "a_b_c_d_e_f_g_.pdf";
+    QTest::newRow("alternate data stream") << "notes.txt:hidden.exe" << "notes.txt_hidden.exe";
+    QTest::newRow("device name") << "CON" << "CON_";
+    QTest::newRow("device name with an extension") << "nul.pdf" << "nul_.pdf";
+    QTest::newRow("device name with two extensions") << "Com1.tar.gz" << "Com1_.tar.gz";
+    QTest::newRow("device name before spaces") << "aux .txt" << "aux _.txt";
+    QTest::newRow("printer port") << "lpt9.doc" << "lpt9_.doc";
+    QTest::newRow("superscript port") << QStringLiteral("COM\u00B9.txt") << QStringLiteral("COM\u00B9_.txt");
+    QTest::newRow("device name inside a longer name") << "console.pdf" << "console.pdf";
+    QTest::newRow("port number out of range") << "com10.txt" << "com10.txt";
 }
 
 void TestSafeFileName::plainNameStaysInTheFolder()
