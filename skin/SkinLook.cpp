@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSettings>
 
+#include <cmath>
+
 namespace {
 
 constexpr int skinVersion = 1;
@@ -23,7 +25,7 @@ public:
         bool ok = false;
         const int n = value.toString().trimmed().toInt(&ok);
         if (!ok || n < lowest || n > highest) {
-            fail(key, value.toString());
+            fail(QLatin1String(key), value.toString());
             return;
         }
         target = n;
@@ -37,15 +39,15 @@ public:
         bool ok = false;
         const qreal n = value.toString().trimmed().toDouble(&ok);
         if (!ok || n < lowest || n > highest) {
-            fail(key, value.toString());
+            fail(QLatin1String(key), value.toString());
             return;
         }
         target = n;
     }
 
-    void colour(const char *key, QColor &target)
+    void colour(const QString &key, QColor &target)
     {
-        const QVariant value = m_settings.value(QLatin1String(key));
+        const QVariant value = m_settings.value(key);
         if (!value.isValid() || failed())
             return;
         const QString text = value.toString().trimmed();
@@ -59,10 +61,10 @@ public:
 
     bool failed() const { return !m_error.isEmpty(); }
     QString error() const { return m_error; }
-    void fail(const char *key, const QString &value)
+    void fail(const QString &key, const QString &value)
     {
         if (m_error.isEmpty())
-            m_error = QStringLiteral("%1 has the unusable value \"%2\"").arg(QLatin1String(key), value);
+            m_error = QStringLiteral("%1 has the unusable value \"%2\"").arg(key, value);
     }
 
 private:
@@ -70,9 +72,75 @@ private:
     QString m_error;
 };
 
+// Relative luminance of a colour in sRGB, from 0 for black to 1 for white.
+qreal luminance(const QColor &c)
+{
+    auto linear = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+void readColours(Reader &r, const QString &prefix, SkinLook &look)
+{
+    auto key = [&prefix](const char *section, const char *name) {
+        return prefix + QLatin1String(section) + QLatin1Char('/') + QLatin1String(name);
+    };
+    r.colour(key("Frame", "Fill"), look.frameFill);
+    r.colour(key("Frame", "OutlineActive"), look.outlineActive);
+    r.colour(key("Frame", "OutlineInactive"), look.outlineInactive);
+    r.colour(key("Caption", "FillActive"), look.captionFillActive);
+    r.colour(key("Caption", "FillInactive"), look.captionFillInactive);
+    r.colour(key("Caption", "Separator"), look.captionSeparator);
+    r.colour(key("Buttons", "HoverFill"), look.buttonHoverFill);
+    r.colour(key("Buttons", "PressedFill"), look.buttonPressedFill);
+    r.colour(key("Buttons", "CloseHoverFill"), look.closeHoverFill);
+    r.colour(key("Buttons", "ClosePressedFill"), look.closePressedFill);
+    r.colour(key("Buttons", "CloseHoverGlyph"), look.closeHoverGlyph);
+}
+
+void takeColours(SkinLook &look, const SkinLook &from)
+{
+    look.frameFill = from.frameFill;
+    look.outlineActive = from.outlineActive;
+    look.outlineInactive = from.outlineInactive;
+    look.captionFillActive = from.captionFillActive;
+    look.captionFillInactive = from.captionFillInactive;
+    look.captionSeparator = from.captionSeparator;
+    look.buttonHoverFill = from.buttonHoverFill;
+    look.buttonPressedFill = from.buttonPressedFill;
+    look.closeHoverFill = from.closeHoverFill;
+    look.closePressedFill = from.closePressedFill;
+    look.closeHoverGlyph = from.closeHoverGlyph;
+}
+
 } // namespace
 
-std::optional<SkinLook> SkinLook::read(const QString &path, QString *error)
+SkinLook SkinLook::builtIn(Tone tone)
+{
+    SkinLook look;
+    if (tone == Light)
+        return look;
+    look.name = QStringLiteral("Built-in dark");
+    look.tone = Dark;
+    look.frameFill = QColor(0x2b, 0x2d, 0x30);
+    look.outlineActive = QColor(0x5a, 0x8f, 0xd8);
+    look.outlineInactive = QColor(0x50, 0x53, 0x58);
+    look.captionFillActive = QColor(0x2b, 0x2d, 0x30);
+    look.captionFillInactive = QColor(0x33, 0x35, 0x38);
+    look.captionSeparator = QColor(0x45, 0x48, 0x4c);
+    look.buttonHoverFill = QColor(0x3e, 0x41, 0x46);
+    look.buttonPressedFill = QColor(0x4b, 0x4f, 0x55);
+    return look;
+}
+
+SkinLook::Tone SkinLook::toneFor(const QColor &window)
+{
+    // Where white and black text stand out equally: (1 + 0.05) / (L + 0.05)
+    // equals (L + 0.05) / 0.05.
+    const qreal balance = std::sqrt(1.05 * 0.05) - 0.05;
+    return luminance(window) < balance ? Dark : Light;
+}
+
+std::optional<SkinLook> SkinLook::read(const QString &path, QString *error, Tone tone)
 {
     auto failWith = [error](const QString &reason) -> std::optional<SkinLook> {
         if (error)
@@ -97,25 +165,21 @@ std::optional<SkinLook> SkinLook::read(const QString &path, QString *error)
     SkinLook look;
     look.name = settings.value(QStringLiteral("Skin/Name"), look.name).toString();
     Reader r(settings);
+    readColours(r, QString(), look);
     r.number("Frame/BorderWidth", look.borderWidth, 1, 32);
-    r.colour("Frame/Fill", look.frameFill);
-    r.colour("Frame/OutlineActive", look.outlineActive);
-    r.colour("Frame/OutlineInactive", look.outlineInactive);
     r.number("Caption/Height", look.captionHeight, 16, 96);
-    r.colour("Caption/FillActive", look.captionFillActive);
-    r.colour("Caption/FillInactive", look.captionFillInactive);
-    r.colour("Caption/Separator", look.captionSeparator);
     r.number("Caption/IconSize", look.iconSize, 8, 64);
     r.number("Caption/Padding", look.captionPadding, 0, 64);
     r.number("Buttons/Width", look.buttonWidth, 8, 128);
     r.number("Buttons/Height", look.buttonHeight, 8, 96);
     r.number("Buttons/GlyphSize", look.glyphSize, 4, 64);
     r.real("Buttons/GlyphPen", look.glyphPen, 0.5, 8.0);
-    r.colour("Buttons/HoverFill", look.buttonHoverFill);
-    r.colour("Buttons/PressedFill", look.buttonPressedFill);
-    r.colour("Buttons/CloseHoverFill", look.closeHoverFill);
-    r.colour("Buttons/ClosePressedFill", look.closePressedFill);
-    r.colour("Buttons/CloseHoverGlyph", look.closeHoverGlyph);
+    if (tone == Dark) {
+        look.tone = Dark;
+        look.name = settings.value(QStringLiteral("Skin/DarkName"), look.name).toString();
+        takeColours(look, builtIn(Dark));
+        readColours(r, QStringLiteral("Dark"), look);
+    }
     if (r.failed())
         return failWith(r.error());
     if (look.buttonHeight > look.captionHeight)

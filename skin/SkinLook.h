@@ -6,10 +6,14 @@
 #include <optional>
 
 // The measures and colours of the window frame. The defaults are the
-// built-in look, used whenever the stored skin cannot be.
+// built-in light look, used whenever the stored skin cannot be. A skin has a
+// light and a dark look: the same measures, each with its own colours.
 struct SkinLook
 {
+    enum Tone { Light, Dark };
+
     QString name = QStringLiteral("Built-in");
+    Tone tone = Light;
 
     int borderWidth = 4;
     QColor frameFill = QColor(0xf0, 0xf0, 0xf0);
@@ -33,8 +37,17 @@ struct SkinLook
     QColor closePressedFill = QColor(0x9e, 0x22, 0x16);
     QColor closeHoverGlyph = QColor(0xff, 0xff, 0xff);
 
-    // Reads a skin in our INI layout. A file that is missing, is not INI,
-    // is of another version or holds a value out of range yields no look and
-    // the reason in `error`; keys left out keep their defaults.
-    static std::optional<SkinLook> read(const QString &path, QString *error);
+    // The look used when the stored skin cannot be.
+    static SkinLook builtIn(Tone tone);
+
+    // Reads one look of a skin in our INI layout. A file that is missing,
+    // is not INI, is of another version or holds a value out of range yields
+    // no look and the reason in `error`; keys left out keep the built-in
+    // look's values. The dark look takes the measures of the light one and
+    // its colours from the sections named Dark plus the light one's name.
+    static std::optional<SkinLook> read(const QString &path, QString *error, Tone tone = Light);
+
+    // The look for a desktop whose windows are in `window`: dark where light
+    // text stands out more on it than dark text does.
+    static Tone toneFor(const QColor &window);
 };

@@ -84,11 +84,32 @@ void TbsBusinessSkinForm::takeLook()
 {
     m_skinData = m_form->findChild<TbsSkinData *>(m_skinDataName, Qt::FindDirectChildrenOnly);
     if (m_skinData && !m_skinDataName.isEmpty()) {
-        m_look = m_skinData->look();
+        m_lightLook = m_skinData->look(SkinLook::Light);
+        m_darkLook = m_skinData->look(SkinLook::Dark);
     } else {
         qWarning("Skin data \"%s\" not found; the built-in look stands in.", qPrintable(m_skinDataName));
-        m_look = SkinLook();
+        m_lightLook = SkinLook::builtIn(SkinLook::Light);
+        m_darkLook = SkinLook::builtIn(SkinLook::Dark);
     }
+    m_look = lookForPalette();
+}
+
+const SkinLook &TbsBusinessSkinForm::lookForPalette() const
+{
+    // The caption is drawn in the palette's text colours, so the frame
+    // behind it must be light or dark as the palette is.
+    const bool dark = SkinLook::toneFor(m_form->palette().color(QPalette::Window)) == SkinLook::Dark;
+    return dark ? m_darkLook : m_lightLook;
+}
+
+void TbsBusinessSkinForm::followPalette()
+{
+    const SkinLook &look = lookForPalette();
+    if (look.tone == m_look.tone)
+        return;
+    m_look = look;
+    m_border->setLook(m_look);
+    m_captionBar->setLook(m_look);
 }
 
 void TbsBusinessSkinForm::makeFrameless()
@@ -171,7 +192,9 @@ int TbsBusinessSkinForm::rolledHeight() const
 bool TbsBusinessSkinForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_form) {
-        if (event->type() == QEvent::WindowStateChange && m_rolledUp
+        if (event->type() == QEvent::PaletteChange) {
+            followPalette();
+        } else if (event->type() == QEvent::WindowStateChange && m_rolledUp
             && (m_form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
             // Maximised from outside, by the window manager: no longer rolled up.
             m_rolledUp = false;

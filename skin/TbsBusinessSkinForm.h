@@ -68,6 +68,7 @@ public:
     TForm *form() const { return m_form; }
     CaptionBar *captionBar() const { return m_captionBar; }
     FrameBorder *frameBorder() const { return m_border; }
+    // The look in use: the dark one while the form's palette is dark.
     const SkinLook &look() const { return m_look; }
 
     QFont captionFont(bool active) const;
@@ -100,12 +101,16 @@ private:
     void buildFrame();
     void connectCaptionBar();
     void addWindowKeys();
+    const SkinLook &lookForPalette() const;
+    void followPalette();
 
     void followRollState();
     int rolledHeight() const;
 
     TForm *m_form = nullptr;
     QPointer<TbsSkinData> m_skinData;
+    SkinLook m_lightLook;
+    SkinLook m_darkLook;
     SkinLook m_look;
     CaptionBar *m_captionBar = nullptr;
     FrameBorder *m_border = nullptr;

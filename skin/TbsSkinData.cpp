@@ -12,10 +12,10 @@ void TbsSkinData::Loaded()
     load();
 }
 
-const SkinLook &TbsSkinData::look()
+const SkinLook &TbsSkinData::look(SkinLook::Tone tone)
 {
     load();
-    return m_look;
+    return tone == SkinLook::Dark ? m_darkLook : m_look;
 }
 
 bool TbsSkinData::usesBuiltInLook()
@@ -31,6 +31,7 @@ void TbsSkinData::load()
     m_loaded = true;
     QString error;
     std::optional<SkinLook> look;
+    std::optional<SkinLook> darkLook;
     auto *stored = parent() ? parent()->findChild<TbsCompressedStoredSkin *>(m_storedSkinName, Qt::FindDirectChildrenOnly)
                             : nullptr;
     QString what = m_storedSkinName;
@@ -39,12 +40,18 @@ void TbsSkinData::load()
     } else {
         what = stored->FileName();
         look = SkinLook::read(stored->path(), &error);
+        if (look)
+            darkLook = SkinLook::read(stored->path(), &error, SkinLook::Dark);
     }
-    if (look) {
+    // Both looks or neither: a window must not change its frame's measures
+    // when the desktop turns dark.
+    if (look && darkLook) {
         m_look = *look;
+        m_darkLook = *darkLook;
         m_builtIn = false;
     } else {
-        m_look = SkinLook();
+        m_look = SkinLook::builtIn(SkinLook::Light);
+        m_darkLook = SkinLook::builtIn(SkinLook::Dark);
         m_builtIn = true;
         qWarning("Skin \"%s\" not used (%s); the built-in look stands in.", qPrintable(what), qPrintable(error));
     }

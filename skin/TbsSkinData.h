@@ -25,7 +25,7 @@ public:
 
     // Loads on first use, so the order in which components are loaded
     // does not matter.
-    const SkinLook &look();
+    const SkinLook &look(SkinLook::Tone tone = SkinLook::Light);
     bool usesBuiltInLook();
 
 private:
@@ -33,6 +33,7 @@ private:
 
     QString m_storedSkinName;
     SkinLook m_look;
+    SkinLook m_darkLook;
     bool m_loaded = false;
     bool m_builtIn = false;
 };

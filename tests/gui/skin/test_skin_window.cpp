@@ -6,14 +6,20 @@
 #include "skin/TbsBusinessSkinForm.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QScopeGuard>
 #include <QImage>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QRegularExpression>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStyleOption>
 #include <QWindow>
+
+#include <cmath>
 
 namespace {
 
@@ -138,6 +144,123 @@ bool near(const QColor &a, const QColor &b, int tolerance = 24)
            && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+// WCAG's relative luminance and contrast ratio.
+qreal luminance(const QColor &c)
+{
+    auto linear = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+qreal contrast(const QColor &a, const QColor &b)
+{
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A text as it is on the screen: in a rectangle that holds only the text
+// and what is behind it, the background is the commonest colour and the
+// text's colour the one that stands out most from it (its fully covered
+// pixels; the blends at its edges stand out less).
+struct DrawnText
+{
+    QColor background;
+    QColor text;
+    int textPixels = 0;
+};
+
+DrawnText drawnTextIn(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    DrawnText drawn;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most)
+            most = it.value(), drawn.background = QColor(it.key());
+    }
+    drawn.text = drawn.background;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (contrast(QColor(it.key()), drawn.background) > contrast(drawn.text, drawn.background))
+            drawn.text = QColor(it.key());
+    }
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (contrast(QColor(it.key()), drawn.background) >= 3.0)
+            drawn.textPixels += it.value();
+    }
+    return drawn;
+}
+
+// Where the texts of the main window are drawn, in its own coordinates: each
+// rectangle holds one text and only what is behind it.
+QList<QPair<QString, QRect>> textsOfTheWindow()
+{
+    QList<QPair<QString, QRect>> texts;
+    auto add = [&texts](const QString &what, const QWidget *widget, const QRect &inWidget) {
+        texts.append({what, QRect(widget->mapTo(Form1, inWidget.topLeft()), inWidget.size())});
+    };
+    CaptionBar *bar = captionBar();
+    const QRect caption = bar->captionRect();
+    const int titleWidth = QFontMetrics(bar->captionFont()).horizontalAdvance(Form1->windowTitle());
+    add(QStringLiteral("caption"), bar, QRect(caption.left(), caption.top(), std::min(titleWidth, caption.width()),
+                                              caption.height()));
+    const int g = skin()->look().glyphSize;
+    for (const CaptionButton *button : bar->findChildren<CaptionButton *>()) {
+        if (button->role() == CaptionButton::SystemMenu || !button->isVisible())
+            continue;
+        const QPoint centre = button->rect().center();
+        add(button->objectName(), button, QRect(centre.x() - g, centre.y() - g, 2 * g, 2 * g));
+    }
+    for (const QGroupBox *box : {static_cast<QGroupBox *>(Form1->GroupBox1), static_cast<QGroupBox *>(Form1->RadioGroup1)}) {
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.textAlignment = box->alignment();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        option.lineWidth = 1;
+        add(box->title(), box, box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box));
+    }
+    for (const QRadioButton *radio : Form1->RadioGroup1->findChildren<QRadioButton *>()) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        option.text = radio->text();
+        const QRect contents = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+        const int width = radio->fontMetrics().horizontalAdvance(radio->text()) + 2;
+        add(radio->text(), radio, QRect(contents.left(), contents.top(), std::min(width, contents.width()),
+                                         contents.height()));
+    }
+    for (const QPushButton *button : Form1->findChildren<TButton *>()) {
+        // The label, centred on the bevel and clear of its edges.
+        const QSize label(button->fontMetrics().horizontalAdvance(button->text()), button->fontMetrics().height());
+        add(button->text(), button, QRect(button->rect().center() - QPoint(label.width() / 2, label.height() / 2), label));
+    }
+    add(QStringLiteral("keyword box"), Form1->Edit1, Form1->Edit1->rect().adjusted(3, 3, -3, -3));
+    return texts;
+}
+
+// A dark desktop's palette, as Qt's GTK theme hands it over for Adwaita's
+// dark variant.
+QPalette darkDesktopPalette()
+{
+    QPalette palette(QColor(0x32, 0x32, 0x32), QColor(0x32, 0x32, 0x32));
+    const QColor light(0xf0, 0xf0, 0xf0);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, light);
+        palette.setColor(group, QPalette::ButtonText, light);
+        palette.setColor(group, QPalette::Text, light);
+        palette.setColor(group, QPalette::Base, QColor(0x24, 0x24, 0x24));
+        palette.setColor(group, QPalette::Dark, QColor(0x21, 0x21, 0x21));
+        palette.setColor(group, QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    return palette;
+}
+
 } // namespace
 
 class TestSkinWindow : public QObject
@@ -153,6 +276,8 @@ private slots:
     void captionShowsTheTitle();
     void captionColours_data();
     void captionColours();
+    void textsStandOutFromTheirBackground_data();
+    void textsStandOutFromTheirBackground();
     void captionButtons_data();
     void captionButtons();
     void doubleClickOnCaptionTogglesMaximise();
@@ -316,6 +441,58 @@ void TestSkinWindow::captionColours()
     const QColor drawn = darkestIn(bar->grab().toImage(), bar->captionRect());
     QVERIFY2(near(drawn, expected), qPrintable(drawn.name() + " drawn, " + expected.name() + " expected"));
     other.hide();
+}
+
+void TestSkinWindow::textsStandOutFromTheirBackground_data()
+{
+    QTest::addColumn<bool>("darkDesktop");
+    QTest::newRow("the desktop's palette") << false;
+    QTest::newRow("a dark desktop's palette") << true;
+}
+
+void TestSkinWindow::textsStandOutFromTheirBackground()
+{
+    QFETCH(bool, darkDesktop);
+    const QPalette desktop = QApplication::palette();
+    auto restore = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
+    if (darkDesktop)
+        QApplication::setPalette(darkDesktopPalette());
+    // Run on a real dark theme, the desktop's palette must be dark too.
+    const QByteArray expected = qgetenv("QUILLORA_EXPECT_TONE");
+    SkinLook::Tone tone = SkinLook::toneFor(QApplication::palette().color(QPalette::Window));
+    if (!expected.isEmpty() && !darkDesktop)
+        QCOMPARE(tone, expected == "dark" ? SkinLook::Dark : SkinLook::Light);
+    // The window changes its look with the palette, while it is open.
+    QTRY_COMPARE(skin()->look().tone, tone);
+    QTRY_VERIFY(Form1->isActiveWindow());
+
+    // Grabbed from the X server, once it shows the window in that look: what
+    // the user sees, frame and controls alike.
+    CaptionBar *bar = captionBar();
+    const int titleWidth = QFontMetrics(bar->captionFont()).horizontalAdvance(Form1->windowTitle());
+    const QPoint besideTitle = bar->mapTo(Form1, QPoint(bar->captionRect().left() + titleWidth + 8, 2));
+    const QPoint inMargin = Form1->clientArea()->mapTo(Form1, QPoint(4, 4));
+    QImage screen;
+    const bool shown = QTest::qWaitFor([&] {
+        screen = Form1->screen()->grabWindow(Form1->winId()).toImage();
+        return screen.pixelColor(besideTitle) == skin()->look().captionFillActive
+               && screen.pixelColor(inMargin) == Form1->palette().color(QPalette::Active, QPalette::Button);
+    }, 10000);
+    QVERIFY2(shown, "the screen never showed the window in its look");
+
+    QStringList unreadable;
+    for (const auto &[what, area] : textsOfTheWindow()) {
+        const DrawnText drawn = drawnTextIn(screen, area);
+        const qreal ratio = contrast(drawn.text, drawn.background);
+        if (ratio < 4.5 || drawn.textPixels < 3) {
+            unreadable.append(QStringLiteral("%1: %2 on %3, %4:1").arg(what, drawn.text.name(), drawn.background.name())
+                                  .arg(ratio, 0, 'f', 2));
+        }
+    }
+    if (!unreadable.isEmpty())
+        screen.save(QDir::temp().filePath(darkDesktop ? QStringLiteral("quillora-contrast-dark.png")
+                                                      : QStringLiteral("quillora-contrast-desktop.png")));
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral("; "))));
 }
 
 void TestSkinWindow::captionButtons_data()

@@ -56,6 +56,10 @@ private slots:
     void shippedSkinIsStoredCompressedAndUsed();
     void descriptionSettingsReachTheEngine();
     void partialSkinKeepsDefaults();
+    void darkLookKeepsTheMeasures_data();
+    void darkLookKeepsTheMeasures();
+    void toneFollowsTheWindowColour_data();
+    void toneFollowsTheWindowColour();
     void borderIconsChooseButtonsAndItems_data();
     void borderIconsChooseButtonsAndItems();
     void glyphsAreCrisp_data();
@@ -120,6 +124,67 @@ void TestStoredSkin::partialSkinKeepsDefaults()
     QCOMPARE(look.buttonHeight, 20);
     QCOMPARE(look.borderWidth, SkinLook().borderWidth);
     QCOMPARE(look.frameFill, SkinLook().frameFill);
+}
+
+void TestStoredSkin::darkLookKeepsTheMeasures_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("darkName");
+    QTest::addColumn<QColor>("darkCaption");
+    QTest::newRow("the shipped skin: its own dark colours") << "skin.ini" << "Quillora Dark" << QColor(0x25, 0x27, 0x2b);
+    QTest::newRow("a skin without them: the built-in dark colours")
+        << "partial.ini" << "Tiny" << SkinLook::builtIn(SkinLook::Dark).captionFillActive;
+}
+
+void TestStoredSkin::darkLookKeepsTheMeasures()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, darkName);
+    QFETCH(QColor, darkCaption);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    SkinnedForm skinned(fileName);
+    const SkinLook &light = skinned.data->look(SkinLook::Light);
+    const SkinLook &dark = skinned.data->look(SkinLook::Dark);
+    QCOMPARE(light.tone, SkinLook::Light);
+    QCOMPARE(dark.tone, SkinLook::Dark);
+    QCOMPARE(dark.name, darkName);
+    QCOMPARE(dark.captionFillActive, darkCaption);
+    QVERIFY(dark.frameFill != light.frameFill);
+    // Turning dark must not move the controls: the frame keeps its size.
+    for (auto measure : {&SkinLook::borderWidth, &SkinLook::captionHeight, &SkinLook::iconSize,
+                         &SkinLook::captionPadding, &SkinLook::buttonWidth, &SkinLook::buttonHeight,
+                         &SkinLook::glyphSize})
+        QCOMPARE(dark.*measure, light.*measure);
+
+    const QMargins frame = skinned.form.frameMargins();
+    skinned.form.setPalette(QPalette(QColor(0x30, 0x30, 0x30)));
+    QCOMPARE(skinned.engine->look().tone, SkinLook::Dark);
+    QCOMPARE(skinned.engine->look().captionFillActive, darkCaption);
+    QCOMPARE(skinned.form.frameMargins(), frame);
+    skinned.form.setPalette(QPalette(QColor(0xe0, 0xe0, 0xe0)));
+    QCOMPARE(skinned.engine->look().tone, SkinLook::Light);
+}
+
+void TestStoredSkin::toneFollowsTheWindowColour_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<SkinLook::Tone>("tone");
+    QTest::newRow("black") << QColor(Qt::black) << SkinLook::Dark;
+    QTest::newRow("Adwaita dark") << QColor(0x32, 0x32, 0x32) << SkinLook::Dark;
+    QTest::newRow("saturated blue") << QColor(0x00, 0x00, 0xff) << SkinLook::Dark;
+    // White text on #757575 stands out a little more than black, on #767676 a little less.
+    QTest::newRow("#757575") << QColor(0x75, 0x75, 0x75) << SkinLook::Dark;
+    QTest::newRow("#767676") << QColor(0x76, 0x76, 0x76) << SkinLook::Light;
+    QTest::newRow("saturated yellow") << QColor(0xff, 0xff, 0x00) << SkinLook::Light;
+    QTest::newRow("Fusion light") << QColor(0xef, 0xef, 0xef) << SkinLook::Light;
+    QTest::newRow("white") << QColor(Qt::white) << SkinLook::Light;
+}
+
+void TestStoredSkin::toneFollowsTheWindowColour()
+{
+    QFETCH(QColor, window);
+    QFETCH(SkinLook::Tone, tone);
+    QCOMPARE(SkinLook::toneFor(window), tone);
 }
 
 void TestStoredSkin::borderIconsChooseButtonsAndItems_data()
@@ -251,6 +316,7 @@ void TestStoredSkin::unusableSkinFallsBack_data()
     QTest::newRow("number that is not one") << "bad_number.ini" << "stored";
     QTest::newRow("number out of range") << "border_too_wide.ini" << "stored";
     QTest::newRow("colour that is not one") << "bad_colour.ini" << "stored";
+    QTest::newRow("dark colour that is not one") << "bad_dark_colour.ini" << "stored";
     QTest::newRow("buttons taller than the caption") << "buttons_taller.ini" << "stored";
 }
 
