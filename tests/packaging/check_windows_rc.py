@@ -10,19 +10,15 @@ import struct
 import subprocess
 import sys
 import tempfile
+import unittest
 import xml.etree.ElementTree as ET
 
 SKIP = 77
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 EN_GB = 0x0809
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-    return condition
+OPTIONS = None
+WINDRES = None
 
 
 def align4(n):
@@ -82,35 +78,63 @@ def text(value):
     return value.decode("utf-16-le").rstrip("\0")
 
 
-def check_version(entries):
-    found = entries.get((RT_VERSION, 1))
-    if not check(found is not None, "no version resource with id 1"):
-        return
-    language, body = found
-    check(language == EN_GB, f"version resource language is 0x{language:04X}, not 0x0809")
-    key, fixed, _, children, _ = read_version_node(body, 0)
-    check(key == "VS_VERSION_INFO", f"root key is {key!r}")
-    if not check(len(fixed) == 52, f"fixed part is {len(fixed)} bytes, not 52"):
-        return
-    (signature, _struct_version, file_ms, file_ls, product_ms, product_ls,
-     _mask, _flags, _os, file_type, _subtype, _date_ms, _date_ls) = struct.unpack("<13I", fixed)
-    check(signature == 0xFEEF04BD, f"fixed part signature 0x{signature:08X}")
+class WindowsResources(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        command = [WINDRES]
+        # windres preprocesses with the MinGW compiler; without it the host's does the same job.
+        if shutil.which("x86_64-w64-mingw32-gcc") is None:
+            command += ["--preprocessor", shutil.which("cpp") or "cpp",
+                        "--preprocessor-arg", "-xc", "--preprocessor-arg", "-DRC_INVOKED"]
+        rc = os.path.abspath(OPTIONS.rc)
+        cls.compiled = {}
+        with tempfile.TemporaryDirectory() as work:
+            for kind in ("res", "coff"):
+                output = os.path.join(work, f"Quillora.{kind}")
+                cls.compiled[kind] = subprocess.run(command + ["--include-dir", os.path.dirname(rc), "-i", rc,
+                                                               "-O", kind, "-o", output],
+                                                    cwd=work, capture_output=True, text=True)
+                if kind == "res" and cls.compiled[kind].returncode == 0:
+                    with open(output, "rb") as f:
+                        cls.entries = read_res(f.read())
 
-    def dotted(ms, ls):
-        return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+    def setUp(self):
+        for kind, done in self.compiled.items():
+            self.assertEqual(done.returncode, 0, f"windres -O {kind} failed:\n{done.stdout}{done.stderr}")
 
-    check(dotted(file_ms, file_ls) == "1.6.0.0", f"fixed file version {dotted(file_ms, file_ls)}")
-    check(dotted(product_ms, product_ls) == "1.0.0.0",
-          f"fixed product version {dotted(product_ms, product_ls)}")
-    check(file_type == 1, f"file type {file_type}, not an application")
+    def entry(self, key, what):
+        found = self.entries.get(key)
+        self.assertIsNotNone(found, f"no {what}")
+        return found
 
-    blocks = {child[0]: child for child in children}
-    check(sorted(blocks) == ["StringFileInfo", "VarFileInfo"], f"blocks {sorted(blocks)}")
-    if "StringFileInfo" in blocks:
-        tables = blocks["StringFileInfo"][3]
-        check([t[0] for t in tables] == ["080904E4"],
-              f"string tables {[t[0] for t in tables]}, not just 080904E4")
-        if tables:
+    def test_only_version_icon_and_manifest(self):
+        expected = {(RT_VERSION, 1), (RT_GROUP_ICON, "MAINICON"), (RT_MANIFEST, 1)}
+        others = {k for k in self.entries if k[0] != RT_ICON} - expected
+        self.assertEqual(sorted(map(str, others)), [], "unexpected resources")
+
+    def test_version_information(self):
+        language, body = self.entry((RT_VERSION, 1), "version resource with id 1")
+        self.assertEqual(language, EN_GB, "version resource language")
+        key, fixed, _, children, _ = read_version_node(body, 0)
+        self.assertEqual(key, "VS_VERSION_INFO", "root key")
+        self.assertEqual(len(fixed), 52, "size of the fixed part")
+        (signature, _struct_version, file_ms, file_ls, product_ms, product_ls,
+         _mask, _flags, _os, file_type, _subtype, _date_ms, _date_ls) = struct.unpack("<13I", fixed)
+
+        def dotted(ms, ls):
+            return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+
+        with self.subTest("fixed part"):
+            self.assertEqual(signature, 0xFEEF04BD, "signature")
+            self.assertEqual(dotted(file_ms, file_ls), "1.6.0.0", "file version")
+            self.assertEqual(dotted(product_ms, product_ls), "1.0.0.0", "product version")
+            self.assertEqual(file_type, 1, "file type (1: an application)")
+
+        blocks = {child[0]: child for child in children}
+        self.assertEqual(sorted(blocks), ["StringFileInfo", "VarFileInfo"], "blocks")
+        with self.subTest("string table"):
+            tables = blocks["StringFileInfo"][3]
+            self.assertEqual([t[0] for t in tables], ["080904E4"], "string tables")
             strings = [(s[0], text(s[1]) if s[2] else s[1]) for s in tables[0][3]]
             expected = [
                 ("Comments", ""), ("CompanyName", ""), ("FileDescription", ""),
@@ -118,109 +142,53 @@ def check_version(entries):
                 ("LegalTrademarks", ""), ("OriginalFilename", ""), ("ProductName", ""),
                 ("ProductVersion", "1.0.0.0"),
             ]
-            check(sorted(strings) == sorted(expected),
-                  f"string table holds {strings}, expected {expected}")
-    if "VarFileInfo" in blocks:
-        variables = {v[0]: v[1] for v in blocks["VarFileInfo"][3]}
-        translation = variables.get("Translation", b"")
-        pairs = [struct.unpack_from("<HH", translation, i) for i in range(0, len(translation) - 3, 4)]
-        check(pairs == [(EN_GB, 1252)], f"translation {pairs}, not [(0x0809, 1252)]")
+            self.assertEqual(sorted(strings), sorted(expected))
+        with self.subTest("translation"):
+            variables = {v[0]: v[1] for v in blocks["VarFileInfo"][3]}
+            translation = variables.get("Translation", b"")
+            pairs = [struct.unpack_from("<HH", translation, i) for i in range(0, len(translation) - 3, 4)]
+            self.assertEqual(pairs, [(EN_GB, 1252)])
 
+    def test_main_icon(self):
+        _, group = self.entry((RT_GROUP_ICON, "MAINICON"), "icon group named MAINICON")
+        _reserved, kind, count = struct.unpack_from("<HHH", group, 0)
+        self.assertEqual((kind, count), (1, 1), "an icon group (type 1) of one image")
+        width, height, colours, _r, _planes, bits, _size, icon_id = struct.unpack_from("<BBBBHHIH", group, 6)
+        self.assertEqual((width, height), (32, 32), "icon image size")
+        self.assertEqual((bits, colours), (8, 0), "bits per pixel, colour count")
+        _, body = self.entry((RT_ICON, icon_id), f"icon image {icon_id}")
+        header = struct.unpack_from("<IiiHHIIiiII", body, 0)
+        self.assertEqual(header[0], 40, "header size of a device-independent bitmap")
+        self.assertEqual(header[1:3], (32, 64), "bitmap size: 32x32 and its mask")
+        self.assertEqual(header[4], 8, "bits per pixel of the bitmap")
+        used = header[9] or 256
+        self.assertLessEqual(used, 256, "colours in the palette")
+        # header, palette, one byte per pixel, then the 1-bit mask in rows of 4 bytes
+        self.assertGreaterEqual(len(body), 40 + used * 4 + 32 * 32 + 32 * 4, "bytes in the icon image")
 
-def check_icon(entries):
-    found = entries.get((RT_GROUP_ICON, "MAINICON"))
-    if not check(found is not None, "no icon group named MAINICON"):
-        return
-    _, group = found
-    _reserved, kind, count = struct.unpack_from("<HHH", group, 0)
-    check(kind == 1 and count == 1, f"icon group of type {kind} with {count} images, not one icon")
-    if count < 1:
-        return
-    width, height, colours, _r, _planes, bits, _size, icon_id = struct.unpack_from("<BBBBHHIH", group, 6)
-    check((width, height) == (32, 32), f"icon image is {width}x{height}")
-    check(bits == 8 and colours == 0, f"icon image has {bits} bits per pixel, colour count {colours}")
-    image = entries.get((RT_ICON, icon_id))
-    if not check(image is not None, f"icon image {icon_id} missing"):
-        return
-    _, body = image
-    header = struct.unpack_from("<IiiHHIIiiII", body, 0)
-    check(header[0] == 40, "icon image is not a device-independent bitmap")
-    check(header[1:3] == (32, 64), f"bitmap is {header[1]}x{header[2]}, not 32x32 with its mask")
-    check(header[4] == 8, f"bitmap has {header[4]} bits per pixel")
-    used = header[9] or 256
-    check(used <= 256, f"palette of {used} colours")
-    # header, palette, one byte per pixel, then the 1-bit mask in rows of 4 bytes
-    check(len(body) >= 40 + used * 4 + 32 * 32 + 32 * 4, f"icon image of only {len(body)} bytes")
-
-
-def check_manifest(entries):
-    found = entries.get((RT_MANIFEST, 1))
-    if not check(found is not None, "no manifest with id 1"):
-        return
-    _, body = found
-    try:
+    def test_manifest(self):
+        _, body = self.entry((RT_MANIFEST, 1), "manifest with id 1")
         root = ET.fromstring(body)
-    except ET.ParseError as error:
-        check(False, f"manifest is not well-formed XML: {error}")
-        return
-    ns = "{urn:schemas-microsoft-com:asm.v1}"
-    check(root.tag == ns + "assembly" and root.get("manifestVersion") == "1.0", f"manifest root {root.tag}")
-    own = root.find(ns + "assemblyIdentity")
-    if check(own is not None, "manifest has no assembly identity"):
-        check(own.get("type") == "win32", f"assembly type {own.get('type')}")
-        check(own.get("version") == "1.0.0.0", f"assembly version {own.get('version')}")
-        check(own.get("processorArchitecture") == "*", f"assembly architecture {own.get('processorArchitecture')}")
-    dependencies = root.findall(f"{ns}dependency/{ns}dependentAssembly/{ns}assemblyIdentity")
-    check(len(dependencies) == 1, f"{len(dependencies)} dependencies, not one")
-    for dep in dependencies:
-        check(dep.attrib == {
+        ns = "{urn:schemas-microsoft-com:asm.v1}"
+        self.assertEqual((root.tag, root.get("manifestVersion")), (ns + "assembly", "1.0"), "manifest root")
+        own = root.find(ns + "assemblyIdentity")
+        self.assertIsNotNone(own, "manifest has no assembly identity")
+        self.assertEqual({k: own.get(k) for k in ("type", "version", "processorArchitecture")},
+                         {"type": "win32", "version": "1.0.0.0", "processorArchitecture": "*"}, "assembly identity")
+        dependencies = root.findall(f"{ns}dependency/{ns}dependentAssembly/{ns}assemblyIdentity")
+        self.assertEqual([dep.attrib for dep in dependencies], [{
             "type": "win32", "name": "Microsoft.Windows.Common-Controls", "version": "6.0.0.0",
             "publicKeyToken": "6595b64144ccf1df", "language": "*", "processorArchitecture": "*",
-        }, f"dependency {dep.attrib}")
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--rc", required=True)
-    parser.add_argument("--windres", default="x86_64-w64-mingw32-windres")
-    args = parser.parse_args()
-
-    windres = shutil.which(args.windres)
-    if windres is None:
-        print(f"{args.windres} is not installed (binutils-mingw-w64-x86-64)")
-        return SKIP
-    command = [windres]
-    # windres preprocesses with the MinGW compiler; without it the host's does the same job.
-    if shutil.which("x86_64-w64-mingw32-gcc") is None:
-        command += ["--preprocessor", shutil.which("cpp") or "cpp",
-                    "--preprocessor-arg", "-xc", "--preprocessor-arg", "-DRC_INVOKED"]
-    rc_dir = os.path.dirname(os.path.abspath(args.rc))
-    with tempfile.TemporaryDirectory() as work:
-        res = os.path.join(work, "Quillora.res")
-        obj = os.path.join(work, "Quillora.o")
-        for output, kind in ((res, "res"), (obj, "coff")):
-            run = subprocess.run(command + ["--include-dir", rc_dir, "-i", os.path.abspath(args.rc),
-                                            "-O", kind, "-o", output],
-                                 cwd=work, capture_output=True, text=True)
-            if run.returncode != 0:
-                print(f"windres -O {kind} failed:\n{run.stdout}{run.stderr}")
-                return 1
-        with open(res, "rb") as f:
-            entries = read_res(f.read())
-
-    check_version(entries)
-    check_icon(entries)
-    check_manifest(entries)
-    expected = {(RT_VERSION, 1), (RT_GROUP_ICON, "MAINICON"), (RT_MANIFEST, 1)}
-    others = {k for k in entries if k[0] != RT_ICON} - expected
-    check(not others, f"unexpected resources {sorted(map(str, others))}")
-
-    for failure in failures:
-        print("FAIL:", failure)
-    if not failures:
-        print("ok: version information, MAINICON and manifest as required")
-    return 1 if failures else 0
+        }], "dependencies")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--rc", required=True)
+    parser.add_argument("--windres", default="x86_64-w64-mingw32-windres")
+    OPTIONS, rest = parser.parse_known_args()
+    WINDRES = shutil.which(OPTIONS.windres)
+    if WINDRES is None:
+        print(f"{OPTIONS.windres} is not installed (binutils-mingw-w64-x86-64)")
+        sys.exit(SKIP)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
