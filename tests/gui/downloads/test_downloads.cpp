@@ -30,6 +30,22 @@ QToolButton *dismissButton(DownloadItemWidget *item)
     return item->findChild<QToolButton *>(QStringLiteral("dismissButton"));
 }
 
+// The strip is a window of its own here; clicks wait until the window
+// manager has placed it and its entries are laid out inside it.
+void showStrip(DownloadStrip *strip)
+{
+    strip->resize(900, strip->height());
+    strip->show();
+    QVERIFY(QTest::qWaitForWindowExposed(strip));
+    QTRY_VERIFY([strip] {
+        for (DownloadItemWidget *item : strip->items()) {
+            if (!strip->rect().contains(item->geometry()))
+                return false;
+        }
+        return true;
+    }());
+}
+
 } // namespace
 
 // The downloads model on an engine page with no view, and the strip as a
@@ -153,7 +169,7 @@ void TestDownloads::modelOwnsTheDownloadsTheStripShowsThem()
     QCOMPARE(m_model->downloads(), downloads);
 
     strip = std::make_unique<DownloadStrip>(m_model);
-    QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
+    showStrip(strip.get());
     QPointer<Download> first = downloads.at(0);
     clickOn(dismissButton(strip->items().at(1)), {5, 5});
     QCOMPARE(m_model->downloads(), QList<Download *>{downloads.at(1)});
@@ -185,7 +201,7 @@ void TestDownloads::removingARunningDownloadCancelsIt()
     QCOMPARE(m_model->runningCount(), 1);
 
     DownloadStrip strip(m_model);
-    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    showStrip(&strip);
     clickOn(dismissButton(strip.items().at(0)), {5, 5});
     QVERIFY(m_model->downloads().isEmpty());
     QCOMPARE(m_model->runningCount(), 0);
