@@ -1,0 +1,419 @@
+#include "preview/DocumentConverter.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
+namespace {
+
+const QString inName = QStringLiteral("in");
+const QString outName = QStringLiteral("out");
+const QString profileName = QStringLiteral("profile");
+const QString doneName = QStringLiteral("done");
+
+// Inside the sandbox.
+const QString sandboxIn = QStringLiteral("/tmp/in");
+const QString sandboxOut = QStringLiteral("/tmp/out");
+const QString sandboxProfile = QStringLiteral("/tmp/profile");
+
+// Documents run no macros, whatever they or the system's settings ask.
+const char macroSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="DisableMacrosExecution" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
+</oor:items>
+)";
+
+QByteArray contentHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result().toHex();
+}
+
+bool emptyFolder(const QString &path)
+{
+    QDir dir(path);
+    if (dir.exists() && !dir.removeRecursively())
+        return false;
+    return QDir().mkpath(path);
+}
+
+QString trueProgram()
+{
+    for (const char *candidate : {"/usr/bin/true", "/bin/true"}) {
+        if (QFileInfo(QString::fromLatin1(candidate)).isExecutable())
+            return QString::fromLatin1(candidate);
+    }
+    return QStringLiteral("/usr/bin/true");
+}
+
+// The process leads a group of its own, and dies with this program.
+void prepareChild(QProcess &process)
+{
+#ifdef Q_OS_UNIX
+    process.setChildProcessModifier([] {
+        ::setsid();
+#ifdef Q_OS_LINUX
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    });
+#else
+    Q_UNUSED(process);
+#endif
+}
+
+QString lastLines(const QByteArray &output)
+{
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QByteArray line = it->trimmed();
+        // LibreOffice's complaint about Java is noise for us.
+        if (!line.isEmpty() && !line.contains("javaldx"))
+            return QString::fromLocal8Bit(line);
+    }
+    return {};
+}
+
+} // namespace
+
+DocumentConverter::Tools DocumentConverter::Tools::fromSystem()
+{
+    Tools tools;
+    tools.bubblewrap = QStandardPaths::findExecutable(QStringLiteral("bwrap"));
+    tools.office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    return tools;
+}
+
+DocumentConverter::DocumentConverter(QObject *parent)
+    : DocumentConverter(Tools::fromSystem(), parent)
+{
+}
+
+DocumentConverter::DocumentConverter(Tools tools, QObject *parent)
+    : QObject(parent)
+    , m_tools(std::move(tools))
+{
+    m_timeLimit = new QTimer(this);
+    m_timeLimit->setSingleShot(true);
+    connect(m_timeLimit, &QTimer::timeout, this, [this] {
+        m_runningTimedOut = true;
+        endRunningGroup();
+    });
+}
+
+DocumentConverter::~DocumentConverter()
+{
+    m_queue.clear();
+    if (m_process) {
+        m_process->disconnect(this);
+        endRunningGroup();
+        m_process->waitForFinished(5000);
+        delete m_process;
+    }
+    // m_folder goes with everything in it.
+}
+
+QStringList DocumentConverter::sandboxArguments(const QString &office, const QString &in, const QString &out,
+    const QString &profile, const QStringList &command)
+{
+    QStringList args{
+        QStringLiteral("--unshare-all"),
+        QStringLiteral("--die-with-parent"),
+        QStringLiteral("--cap-drop"), QStringLiteral("ALL"),
+        QStringLiteral("--ro-bind"), QStringLiteral("/usr"), QStringLiteral("/usr"),
+        QStringLiteral("--ro-bind"), QStringLiteral("/etc"), QStringLiteral("/etc"),
+    };
+    // Merged /usr has these as links; older systems have real folders.
+    for (const char *top : {"/bin", "/sbin", "/lib", "/lib32", "/lib64"}) {
+        const QString path = QString::fromLatin1(top);
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            args << QStringLiteral("--symlink") << info.symLinkTarget() << path;
+        else if (info.isDir())
+            args << QStringLiteral("--ro-bind") << path << path;
+    }
+    args << QStringLiteral("--proc") << QStringLiteral("/proc")
+         << QStringLiteral("--dev") << QStringLiteral("/dev")
+         << QStringLiteral("--tmpfs") << QStringLiteral("/tmp");
+    // LibreOffice installed outside /usr (its own packages go to /opt).
+    const QString officeFile = QFileInfo(office).canonicalFilePath();
+    if (!officeFile.isEmpty() && !officeFile.startsWith(QLatin1String("/usr/"))) {
+        const QString root = QFileInfo(officeFile).dir().absoluteFilePath(QStringLiteral(".."));
+        const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+        args << QStringLiteral("--ro-bind") << canonicalRoot << canonicalRoot;
+    }
+    args << QStringLiteral("--dir") << QStringLiteral("/tmp/home")
+         << QStringLiteral("--ro-bind") << in << sandboxIn
+         << QStringLiteral("--bind") << out << sandboxOut
+         << QStringLiteral("--bind") << profile << sandboxProfile
+         << QStringLiteral("--chdir") << QStringLiteral("/tmp/home")
+         << QStringLiteral("--clearenv")
+         << QStringLiteral("--setenv") << QStringLiteral("HOME") << QStringLiteral("/tmp/home")
+         << QStringLiteral("--setenv") << QStringLiteral("TMPDIR") << QStringLiteral("/tmp")
+         << QStringLiteral("--setenv") << QStringLiteral("PATH") << QStringLiteral("/usr/bin:/bin")
+         << QStringLiteral("--setenv") << QStringLiteral("SAL_USE_VCLPLUGIN") << QStringLiteral("svp");
+    const QString lang = qEnvironmentVariable("LANG");
+    if (!lang.isEmpty())
+        args << QStringLiteral("--setenv") << QStringLiteral("LANG") << lang;
+    args << QStringLiteral("--");
+    args << command;
+    return args;
+}
+
+DocumentConverter::Availability DocumentConverter::availability()
+{
+    if (m_availability)
+        return *m_availability;
+    if (m_tools.office.isEmpty()) {
+        m_availability = Availability::NoOffice;
+        m_unavailableReason = tr("LibreOffice is not installed");
+        return *m_availability;
+    }
+#ifndef Q_OS_LINUX
+    m_availability = Availability::NoSandbox;
+    m_unavailableReason = tr("documents can only be converted in a sandbox, which this system lacks");
+    return *m_availability;
+#else
+    if (m_tools.bubblewrap.isEmpty()) {
+        m_availability = Availability::NoSandbox;
+        m_unavailableReason = tr("bubblewrap (bwrap), the sandbox for the converter, is not installed");
+        return *m_availability;
+    }
+    // The same sandbox a conversion gets, around a program that does nothing.
+    QTemporaryDir probe;
+    const QString folder = probe.path();
+    QDir(folder).mkpath(inName);
+    QDir(folder).mkpath(outName);
+    QDir(folder).mkpath(profileName);
+    QProcess process;
+    prepareChild(process);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(m_tools.bubblewrap,
+        sandboxArguments(m_tools.office, folder + u'/' + inName, folder + u'/' + outName,
+            folder + u'/' + profileName, {trueProgram()}));
+    const bool ran = process.waitForFinished(10000);
+    if (ran && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
+        m_availability = Availability::Ready;
+        return *m_availability;
+    }
+    if (!ran && process.state() != QProcess::NotRunning) {
+        ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
+        process.waitForFinished(2000);
+    }
+    QString detail = lastLines(process.readAll());
+    if (detail.isEmpty())
+        detail = process.error() == QProcess::FailedToStart ? process.errorString() : tr("it did not start");
+    m_availability = Availability::NoSandbox;
+    m_unavailableReason = tr("the converter's sandbox cannot run here (%1)").arg(detail);
+    return *m_availability;
+#endif
+}
+
+QString DocumentConverter::unavailableReason()
+{
+    availability();
+    return m_unavailableReason;
+}
+
+bool DocumentConverter::isBusy() const
+{
+    return m_running.has_value() || !m_queue.isEmpty();
+}
+
+QString DocumentConverter::workFolder() const
+{
+    return m_folder ? m_folder->path() : QString();
+}
+
+bool DocumentConverter::ensureWorkFolder()
+{
+    if (m_folder)
+        return true;
+    auto folder = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("quillora-preview-XXXXXX")));
+    if (!folder->isValid())
+        return false;
+    const QDir dir(folder->path());
+    if (!dir.mkpath(doneName))
+        return false;
+    m_folder = std::move(folder);
+    resetProfile();
+    return true;
+}
+
+// A profile LibreOffice was killed in may be left locked or half written;
+// the next conversion starts from a new one.
+void DocumentConverter::resetProfile()
+{
+    const QString profile = QDir(m_folder->path()).filePath(profileName);
+    emptyFolder(profile);
+    QDir(profile).mkpath(QStringLiteral("user"));
+    QFile settings(QDir(profile).filePath(QStringLiteral("user/registrymodifications.xcu")));
+    if (settings.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        settings.write(macroSettings);
+}
+
+QString DocumentConverter::outputFor(const QByteArray &hash) const
+{
+    return QDir(m_folder->path()).filePath(doneName + u'/' + QString::fromLatin1(hash) + QStringLiteral(".pdf"));
+}
+
+DocumentConverter::Ticket DocumentConverter::convert(const QString &path, const QString &extension)
+{
+    const Ticket ticket = ++m_lastTicket;
+    auto failLater = [this, ticket](const QString &reason) {
+        QMetaObject::invokeMethod(this, [this, ticket, reason] { emit failed(ticket, reason); }, Qt::QueuedConnection);
+        return ticket;
+    };
+    if (availability() != Availability::Ready)
+        return failLater(m_unavailableReason);
+    if (!ensureWorkFolder())
+        return failLater(tr("no temporary folder could be made"));
+    const QByteArray hash = contentHash(path);
+    if (hash.isEmpty())
+        return failLater(tr("the downloaded file cannot be read"));
+    m_queue.append(Job{ticket, path, extension.toLower(), hash});
+    // Reported from the event loop, as a conversion would be, so that a
+    // caller can connect after asking.
+    QMetaObject::invokeMethod(this, &DocumentConverter::startNext, Qt::QueuedConnection);
+    return ticket;
+}
+
+void DocumentConverter::cancel(Ticket ticket)
+{
+    m_queue.removeIf([ticket](const Job &job) { return job.ticket == ticket; });
+    if (m_running && m_running->ticket == ticket && !m_runningCancelled) {
+        m_runningCancelled = true;
+        endRunningGroup();
+    }
+}
+
+void DocumentConverter::cancelAll()
+{
+    m_queue.clear();
+    if (m_running && !m_runningCancelled) {
+        m_runningCancelled = true;
+        endRunningGroup();
+    }
+}
+
+void DocumentConverter::endRunningGroup()
+{
+    m_timeLimit->stop();
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+#ifdef Q_OS_UNIX
+    const auto group = static_cast<pid_t>(m_process->processId());
+    if (group > 0)
+        ::kill(-group, SIGKILL);
+#else
+    m_process->kill();
+#endif
+}
+
+void DocumentConverter::startNext()
+{
+    while (!m_running && !m_queue.isEmpty()) {
+        Job job = m_queue.takeFirst();
+        const QString cached = m_done.value(job.hash);
+        if (!cached.isEmpty() && QFileInfo::exists(cached)) {
+            emit started(job.ticket);
+            emit converted(job.ticket, cached);
+            continue;
+        }
+        const QDir work(m_folder->path());
+        const QString in = work.filePath(inName);
+        const QString out = work.filePath(outName);
+        const QString input = QStringLiteral("document.") + job.extension;
+        if (!emptyFolder(in) || !emptyFolder(out) || !QFile::copy(job.source, QDir(in).filePath(input))) {
+            emit failed(job.ticket, tr("the downloaded file cannot be read"));
+            continue;
+        }
+
+        m_running = job;
+        m_runningCancelled = false;
+        m_runningTimedOut = false;
+        auto *process = new QProcess(this);
+        m_process = process;
+        prepareChild(*process);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->setStandardInputFile(QProcess::nullDevice());
+        connect(process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+            finishRunning(exitCode, status == QProcess::CrashExit);
+        });
+        connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                finishRunning(-1, true);
+        });
+        const QStringList office{
+            m_tools.office,
+            QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
+            QStringLiteral("--nologo"), QStringLiteral("--nodefault"), QStringLiteral("--nolockcheck"),
+            QStringLiteral("--nofirststartwizard"),
+            QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(sandboxProfile).toString(QUrl::FullyEncoded),
+            QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+            QStringLiteral("--outdir"), sandboxOut,
+            sandboxIn + u'/' + input,
+        };
+        emit started(job.ticket);
+        m_timeLimit->start(m_tools.timeLimit);
+        process->start(m_tools.bubblewrap,
+            sandboxArguments(m_tools.office, in, out, work.filePath(profileName), office));
+    }
+}
+
+void DocumentConverter::finishRunning(int exitCode, bool crashed)
+{
+    if (!m_running || !m_process)
+        return;
+    m_timeLimit->stop();
+    QProcess *process = m_process;
+    m_process = nullptr;
+    const QString detail = lastLines(process->readAll());
+    const bool failedToStart = process->error() == QProcess::FailedToStart;
+    const QString startError = process->errorString();
+    process->deleteLater();
+    const Job job = *m_running;
+    m_running.reset();
+
+    const QString produced = QDir(m_folder->path()).filePath(outName + QStringLiteral("/document.pdf"));
+    if (m_runningCancelled || m_runningTimedOut)
+        resetProfile();
+    if (m_runningCancelled) {
+        // Reported to nobody: the one who cancelled knows.
+    } else if (m_runningTimedOut) {
+        emit failed(job.ticket, tr("the conversion took longer than %1 seconds")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(m_tools.timeLimit).count()));
+    } else if (failedToStart) {
+        emit failed(job.ticket, tr("the converter could not be started (%1)").arg(startError));
+    } else if (QFileInfo(produced).size() > 0 && QFile::rename(produced, outputFor(job.hash))) {
+        m_done.insert(job.hash, outputFor(job.hash));
+        emit converted(job.ticket, outputFor(job.hash));
+    } else if (crashed || exitCode != 0) {
+        resetProfile();
+        emit failed(job.ticket, detail.isEmpty() ? tr("the converter stopped unexpectedly")
+                                                 : tr("the converter stopped unexpectedly (%1)").arg(detail));
+    } else {
+        emit failed(job.ticket, tr("LibreOffice cannot read it"));
+    }
+    startNext();
+}

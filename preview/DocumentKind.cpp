@@ -1,0 +1,46 @@
+#include "preview/DocumentKind.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <utility>
+
+namespace DocumentKind {
+namespace {
+
+constexpr std::array<std::pair<const char *, const char *>, 12> mimeTypes{{
+    {"application/msword", "doc"},
+    {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", "docx"},
+    {"application/rtf", "rtf"},
+    {"text/rtf", "rtf"},
+    {"application/vnd.oasis.opendocument.text", "odt"},
+    {"application/vnd.ms-excel", "xls"},
+    {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "xlsx"},
+    {"application/vnd.oasis.opendocument.spreadsheet", "ods"},
+    {"application/vnd.ms-powerpoint", "ppt"},
+    {"application/vnd.openxmlformats-officedocument.presentationml.presentation", "pptx"},
+    {"application/vnd.oasis.opendocument.presentation", "odp"},
+    {"application/x-rtf", "rtf"},
+}};
+
+constexpr std::array<const char *, 10> extensions{
+    "doc", "docx", "rtf", "odt", "xls", "xlsx", "ods", "ppt", "pptx", "odp"};
+
+} // namespace
+
+QString previewExtension(const QString &mimeType, const QString &fileName)
+{
+    const QString type = mimeType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    for (const auto &[name, extension] : mimeTypes) {
+        if (type == QLatin1String(name))
+            return QString::fromLatin1(extension);
+    }
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    for (const char *extension : extensions) {
+        if (suffix == QLatin1String(extension))
+            return suffix;
+    }
+    return {};
+}
+
+} // namespace DocumentKind

@@ -1,0 +1,385 @@
+#include "preview/DocumentConverter.h"
+#include "preview/DocumentKind.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(QUILLORA_DOCUMENT_FIXTURES "/") + name;
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+bool writeProgram(const QString &path, const QByteArray &script)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(script);
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Processes whose command line holds `marker`.
+int processesWith(const QByteArray &marker)
+{
+    int count = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker))
+            ++count;
+    }
+    return count;
+}
+
+struct Result {
+    DocumentConverter::Ticket ticket;
+    QString value;
+};
+
+} // namespace
+
+class TestDocumentConverter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void previewExtension_data();
+    void previewExtension();
+
+    void sandboxConfinesTheConverter();
+    void convertsEachKindOneAtATime();
+    void sameContentIsConvertedOnce();
+    void unreadableDocumentFails();
+    void cancelEndsTheWholeGroup();
+    void timeLimitEndsTheWholeGroup();
+    void cancelledQueuedTicketIsNeverReported();
+    void unavailableTools_data();
+    void unavailableTools();
+    void workFolderIsRemovedWithTheConverter();
+
+private:
+    // A stand-in for soffice that starts a child outliving its launcher, as
+    // soffice does, and never finishes. It sits outside /usr, so the sandbox
+    // binds its folder.
+    DocumentConverter::Tools slowTools(std::chrono::milliseconds limit);
+
+    QTemporaryDir m_scratch;
+    // One LibreOffice profile for the whole test: its first start is slow.
+    std::unique_ptr<DocumentConverter> m_real;
+    QList<Result> m_converted;
+    QList<Result> m_failed;
+};
+
+void TestDocumentConverter::initTestCase()
+{
+    QVERIFY(m_scratch.isValid());
+    const DocumentConverter::Tools tools = DocumentConverter::Tools::fromSystem();
+    QVERIFY2(!tools.office.isEmpty(), "LibreOffice (soffice) must be installed: scripts/setup installs it");
+    QVERIFY2(!tools.bubblewrap.isEmpty(), "bubblewrap must be installed: scripts/setup installs it");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "poppler-utils is needed");
+    m_real = std::make_unique<DocumentConverter>(tools);
+    QCOMPARE(m_real->availability(), DocumentConverter::Availability::Ready);
+    QVERIFY(m_real->unavailableReason().isEmpty());
+    connect(m_real.get(), &DocumentConverter::converted, this,
+        [this](DocumentConverter::Ticket ticket, const QString &pdf) { m_converted.append({ticket, pdf}); });
+    connect(m_real.get(), &DocumentConverter::failed, this,
+        [this](DocumentConverter::Ticket ticket, const QString &reason) { m_failed.append({ticket, reason}); });
+}
+
+void TestDocumentConverter::previewExtension_data()
+{
+    QTest::addColumn<QString>("mimeType");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Word by type") << "application/msword" << "download" << "doc";
+    QTest::newRow("type with parameters, upper case")
+        << "Application/VND.openxmlformats-officedocument.wordprocessingml.document; charset=binary" << "x"
+        << "docx";
+    QTest::newRow("RTF as text/rtf") << "text/rtf" << "" << "rtf";
+    QTest::newRow("Excel by type") << "application/vnd.ms-excel" << "" << "xls";
+    QTest::newRow("PowerPoint 2007 by type")
+        << "application/vnd.openxmlformats-officedocument.presentationml.presentation" << "" << "pptx";
+    QTest::newRow("OpenDocument spreadsheet by type") << "application/vnd.oasis.opendocument.spreadsheet" << ""
+                                                      << "ods";
+    QTest::newRow("type beats the name") << "application/vnd.ms-powerpoint" << "slides.doc" << "ppt";
+    QTest::newRow("generic type, name decides") << "application/octet-stream" << "Report.DOCX" << "docx";
+    QTest::newRow("no type, name decides") << "" << "budget.xlsx" << "xlsx";
+    QTest::newRow("presentation by name") << "" << "talk.odp" << "odp";
+    QTest::newRow("PDF is shown as it is") << "application/pdf" << "paper.pdf" << "";
+    QTest::newRow("archive named like a document part") << "application/zip" << "report.docx.zip" << "";
+    QTest::newRow("no extension") << "application/octet-stream" << "docx" << "";
+}
+
+void TestDocumentConverter::previewExtension()
+{
+    QFETCH(QString, mimeType);
+    QFETCH(QString, fileName);
+    QFETCH(QString, expected);
+    QCOMPARE(DocumentKind::previewExtension(mimeType, fileName), expected);
+}
+
+// What a hostile document could reach, tried from inside the very sandbox
+// the converter gets.
+void TestDocumentConverter::sandboxConfinesTheConverter()
+{
+    const DocumentConverter::Tools tools = DocumentConverter::Tools::fromSystem();
+    const QString root = m_scratch.filePath(QStringLiteral("confined"));
+    for (const char *sub : {"in", "out", "profile"})
+        QVERIFY(QDir().mkpath(root + u'/' + QLatin1String(sub)));
+    QVERIFY(writeProgram(root + QStringLiteral("/in/input"), "x"));
+    const QString secret = QDir::home().filePath(QStringLiteral(".quillora-sandbox-probe"));
+    const QString script = QStringLiteral(
+        "for p in /usr /etc /tmp/in; do touch $p/written 2>/dev/null && echo wrote-$p; done;"
+        "touch /tmp/out/written && echo out-ok;"
+        "touch /tmp/profile/written && echo profile-ok;"
+        "test -e '%1' && echo home-visible;"
+        "test -e '%2' && echo scratch-visible;"
+        "grep -v -e lo: -e Inter -e face /proc/net/dev | grep . && echo network;"
+        "echo done")
+        .arg(secret, m_scratch.path());
+    QFile probe(secret);
+    QVERIFY(probe.open(QIODevice::WriteOnly));
+    probe.close();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(tools.bubblewrap,
+        DocumentConverter::sandboxArguments(tools.office, root + QStringLiteral("/in"), root + QStringLiteral("/out"),
+            root + QStringLiteral("/profile"), {QStringLiteral("/bin/sh"), QStringLiteral("-c"), script}));
+    QVERIFY(process.waitForFinished(30000));
+    QFile::remove(secret);
+    const QString output = QString::fromUtf8(process.readAll()).simplified();
+    QCOMPARE(output, QStringLiteral("out-ok profile-ok done"));
+    QVERIFY(QFileInfo::exists(root + QStringLiteral("/out/written")));
+}
+
+void TestDocumentConverter::convertsEachKindOneAtATime()
+{
+    struct Case {
+        const char *file;
+        const char *extension;
+        const char *phrase;
+    };
+    const Case cases[] = {
+        {"report.docx", "docx", "Orchard harvest figures for the Word preview."},
+        {"recipes.rtf", "rtf", "Marmalade recipes in rich text."},
+        {"tides.xlsx", "xlsx", "Tide table"},
+        {"slide.pptx", "pptx", "Lighthouse keepers slide"},
+    };
+    QList<DocumentConverter::Ticket> started;
+    const QMetaObject::Connection order = connect(m_real.get(), &DocumentConverter::started, this, [&](DocumentConverter::Ticket ticket) {
+        // The one before must be done before the next one begins.
+        QCOMPARE(m_converted.size() + m_failed.size(), started.size());
+        started.append(ticket);
+    });
+    m_converted.clear();
+    m_failed.clear();
+    QList<DocumentConverter::Ticket> tickets;
+    for (const Case &c : cases)
+        tickets.append(m_real->convert(fixture(QLatin1String(c.file)), QLatin1String(c.extension)));
+    QVERIFY(m_real->isBusy());
+    QTRY_COMPARE_WITH_TIMEOUT(m_converted.size() + m_failed.size(), 4, 240000);
+    disconnect(order);
+    QCOMPARE(m_failed.size(), 0);
+    QCOMPARE(started, tickets);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(m_converted[i].ticket, tickets[i]);
+        const QString &pdf = m_converted[i].value;
+        QVERIFY2(pdf.startsWith(m_real->workFolder() + u'/'), qPrintable(pdf));
+        QVERIFY2(pdfText(pdf).contains(QLatin1String(cases[i].phrase)),
+            qPrintable(cases[i].file + QStringLiteral(": ") + pdfText(pdf)));
+    }
+    QVERIFY(!m_real->isBusy());
+}
+
+void TestDocumentConverter::sameContentIsConvertedOnce()
+{
+    m_converted.clear();
+    const DocumentConverter::Ticket first = m_real->convert(fixture(QStringLiteral("recipes.rtf")), QStringLiteral("rtf"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_converted.size(), 1, 120000);
+    QCOMPARE(m_converted[0].ticket, first);
+    const QString pdf = m_converted[0].value;
+    const QDateTime written = QFileInfo(pdf).lastModified();
+
+    // The same bytes under another name, as a second download would be.
+    const QString copy = m_scratch.filePath(QStringLiteral("recipes (1).rtf"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("recipes.rtf")), copy));
+    const DocumentConverter::Ticket second = m_real->convert(copy, QStringLiteral("rtf"));
+    QTRY_COMPARE(m_converted.size(), 2);
+    QCOMPARE(m_converted[1].ticket, second);
+    QCOMPARE(m_converted[1].value, pdf);
+    QCOMPARE(QFileInfo(pdf).lastModified(), written);
+}
+
+void TestDocumentConverter::unreadableDocumentFails()
+{
+    m_failed.clear();
+    m_converted.clear();
+    const DocumentConverter::Ticket ticket = m_real->convert(fixture(QStringLiteral("cut-short.docx")), QStringLiteral("docx"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_failed.size(), 1, 120000);
+    QCOMPARE(m_failed[0].ticket, ticket);
+    QCOMPARE(m_failed[0].value, QStringLiteral("LibreOffice cannot read it"));
+    QCOMPARE(m_converted.size(), 0);
+
+    // A missing file fails at once, without a conversion.
+    const DocumentConverter::Ticket missing = m_real->convert(m_scratch.filePath(QStringLiteral("gone.doc")), QStringLiteral("doc"));
+    QTRY_COMPARE(m_failed.size(), 2);
+    QCOMPARE(m_failed[1].ticket, missing);
+    QCOMPARE(m_failed[1].value, QStringLiteral("the downloaded file cannot be read"));
+}
+
+DocumentConverter::Tools TestDocumentConverter::slowTools(std::chrono::milliseconds limit)
+{
+    DocumentConverter::Tools tools = DocumentConverter::Tools::fromSystem();
+    tools.office = m_scratch.filePath(QStringLiteral("slow-office/program/soffice"));
+    tools.timeLimit = limit;
+    // The child detaches from its launcher and keeps running, as soffice.bin does.
+    writeProgram(tools.office, "#!/bin/sh\n(sleep 301.25 & wait) &\nexec sleep 302.25\n");
+    return tools;
+}
+
+void TestDocumentConverter::cancelEndsTheWholeGroup()
+{
+    DocumentConverter converter(slowTools(60s));
+    QSignalSpy started(&converter, &DocumentConverter::started);
+    QSignalSpy converted(&converter, &DocumentConverter::converted);
+    QSignalSpy failed(&converter, &DocumentConverter::failed);
+    const DocumentConverter::Ticket ticket = converter.convert(fixture(QStringLiteral("recipes.rtf")), QStringLiteral("rtf"));
+    QTRY_COMPARE(started.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(processesWith("301.25") + processesWith("302.25"), 2, 30000);
+
+    converter.cancel(ticket);
+    QTRY_COMPARE_WITH_TIMEOUT(processesWith("301.25") + processesWith("302.25"), 0, 30000);
+    QTRY_VERIFY(!converter.isBusy());
+    QTest::qWait(100);
+    QCOMPARE(converted.size(), 0);
+    QCOMPARE(failed.size(), 0);
+}
+
+void TestDocumentConverter::timeLimitEndsTheWholeGroup()
+{
+    DocumentConverter converter(slowTools(2s));
+    QSignalSpy failed(&converter, &DocumentConverter::failed);
+    const DocumentConverter::Ticket ticket = converter.convert(fixture(QStringLiteral("recipes.rtf")), QStringLiteral("rtf"));
+    QTRY_COMPARE_WITH_TIMEOUT(processesWith("301.25") + processesWith("302.25"), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 60000);
+    QCOMPARE(failed[0][0].value<DocumentConverter::Ticket>(), ticket);
+    QCOMPARE(failed[0][1].toString(), QStringLiteral("the conversion took longer than 2 seconds"));
+    QTRY_COMPARE_WITH_TIMEOUT(processesWith("301.25") + processesWith("302.25"), 0, 30000);
+}
+
+void TestDocumentConverter::cancelledQueuedTicketIsNeverReported()
+{
+    DocumentConverter converter(slowTools(60s));
+    QSignalSpy started(&converter, &DocumentConverter::started);
+    QSignalSpy failed(&converter, &DocumentConverter::failed);
+    const auto running = converter.convert(fixture(QStringLiteral("recipes.rtf")), QStringLiteral("rtf"));
+    const auto waiting = converter.convert(fixture(QStringLiteral("report.docx")), QStringLiteral("docx"));
+    const auto last = converter.convert(fixture(QStringLiteral("tides.xlsx")), QStringLiteral("xlsx"));
+    QTRY_COMPARE(started.size(), 1);
+    converter.cancel(waiting);
+    converter.cancel(running);
+    QTRY_COMPARE(started.size(), 2);
+    QCOMPARE(started[1][0].value<DocumentConverter::Ticket>(), last);
+    converter.cancelAll();
+    QTRY_VERIFY(!converter.isBusy());
+    QCOMPARE(failed.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(processesWith("301.25") + processesWith("302.25"), 0, 30000);
+}
+
+void TestDocumentConverter::unavailableTools_data()
+{
+    QTest::addColumn<QByteArray>("bubblewrap");
+    QTest::addColumn<bool>("office");
+    QTest::addColumn<DocumentConverter::Availability>("expected");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray refusing = "#!/bin/sh\necho 'bwrap: No permissions to creating new namespace' >&2\nexit 1\n";
+    QTest::newRow("no LibreOffice") << QByteArray("real") << false << DocumentConverter::Availability::NoOffice
+                                    << "LibreOffice is not installed";
+    QTest::newRow("no bubblewrap") << QByteArray() << true << DocumentConverter::Availability::NoSandbox
+                                   << "bubblewrap (bwrap), the sandbox for the converter, is not installed";
+    QTest::newRow("bubblewrap refused by the system")
+        << refusing << true << DocumentConverter::Availability::NoSandbox
+        << "the converter's sandbox cannot run here (bwrap: No permissions to creating new namespace)";
+}
+
+void TestDocumentConverter::unavailableTools()
+{
+    QFETCH(QByteArray, bubblewrap);
+    QFETCH(bool, office);
+    QFETCH(DocumentConverter::Availability, expected);
+    QFETCH(QString, reason);
+
+    DocumentConverter::Tools tools = DocumentConverter::Tools::fromSystem();
+    if (!office)
+        tools.office.clear();
+    if (bubblewrap.isEmpty()) {
+        tools.bubblewrap.clear();
+    } else if (bubblewrap != "real") {
+        tools.bubblewrap = m_scratch.filePath(QStringLiteral("refusing/bwrap"));
+        QVERIFY(writeProgram(tools.bubblewrap, bubblewrap));
+    }
+    DocumentConverter converter(tools);
+    QCOMPARE(converter.availability(), expected);
+    QCOMPARE(converter.unavailableReason(), reason);
+
+    QSignalSpy failed(&converter, &DocumentConverter::failed);
+    const auto ticket = converter.convert(fixture(QStringLiteral("recipes.rtf")), QStringLiteral("rtf"));
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(failed[0][0].value<DocumentConverter::Ticket>(), ticket);
+    QCOMPARE(failed[0][1].toString(), reason);
+    QVERIFY(converter.workFolder().isEmpty());
+}
+
+void TestDocumentConverter::workFolderIsRemovedWithTheConverter()
+{
+    QString folder;
+    {
+        DocumentConverter converter(slowTools(60s));
+        QSignalSpy started(&converter, &DocumentConverter::started);
+        converter.convert(fixture(QStringLiteral("recipes.rtf")), QStringLiteral("rtf"));
+        QTRY_COMPARE(started.size(), 1);
+        folder = converter.workFolder();
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/in/document.rtf")));
+        QTRY_COMPARE_WITH_TIMEOUT(processesWith("301.25") + processesWith("302.25"), 2, 30000);
+        // Going while a conversion runs.
+    }
+    QVERIFY(!QFileInfo::exists(folder));
+    QTRY_COMPARE_WITH_TIMEOUT(processesWith("301.25") + processesWith("302.25"), 0, 30000);
+
+    const QString realFolder = m_real->workFolder();
+    QVERIFY(QFileInfo::exists(realFolder));
+    m_real.reset();
+    QVERIFY(!QFileInfo::exists(realFolder));
+}
+
+QTEST_GUILESS_MAIN(TestDocumentConverter)
+#include "test_document_converter.moc"
