@@ -11,7 +11,7 @@
 //                                 view needs no OpenGL surface).
 // Otherwise the same steps as the program's main().
 #include "search/SearchAddresses.h"
-#include "classlib/TApplication.h"
+#include "app/ProgramStart.h"
 #include "classlib/TWebBrowser.h"
 #include "mainwindow/Unit1.h"
 
@@ -20,18 +20,12 @@
 
 int main(int argc, char *argv[])
 {
-    TWebBrowser::prepareEngine();
-
-    int appArgc = argc > 0 ? 1 : 0;
-    char *appArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
-    TApplication application(appArgc, appArgv);
+    ProgramStart start(argc > 0 ? argv[0] : nullptr);
 
 #ifdef QUILLORA_BENCH_ENGINE_FIRST
     QWebEngineProfile::defaultProfile();
 #endif
 
-    Application->Initialize();
-    Application->setTitle(QStringLiteral("Quillora"));
     Application->CreateForm(Form1);
 
 #ifdef QUILLORA_BENCH_NAVIGATE_EARLY

@@ -1,22 +1,19 @@
 #pragma once
 
-#include "downloads/view/DownloadStrip.h"
+#include "browser/BrowserArea.h"
 
 #include <QPointer>
-#include <QWebEngineView>
 
+class Browser;
 class DownloadManager;
-class QWebEngineProfile;
+class DownloadStrip;
+class QWebEnginePage;
 class UserInput;
-class WebPage;
 
-// The embedded browser. Navigate() requests the address it is given.
-//
-// It browses off the record (nothing kept on disk between runs), in a profile
-// of its own that its page uses from construction. Downloads are saved in
-// the user's download folder and shown in a strip that the browser docks at
-// the bottom of its parent (a TPanel) when the first one starts.
-class TWebBrowser : public QWebEngineView
+// The embedded browser as the window sees it: Navigate() requests the
+// address it is given; the keyboard focus goes to the page, and the page's
+// input widget keeps the browser's place in the window's tab order.
+class TWebBrowser : public BrowserArea
 {
     Q_OBJECT
 
@@ -26,31 +23,20 @@ public:
 
     void Navigate(const QString &address);
 
-    // Must run before the application object is created. Keeps the engine's
-    // sandbox on, except as root, where Chromium cannot start with it; then
-    // it is turned off and one line on stderr says so.
-    static void prepareEngine();
-
+    Browser *browser() const { return m_browser; }
+    QWebEnginePage *page() const;
     // The user's own presses on the view, as against what its page does.
-    UserInput *userInput() const { return m_userInput; }
-
-    DownloadManager *downloads() const { return m_downloads; }
+    UserInput *userInput() const;
+    DownloadManager *downloads() const;
     // Null until the first download starts.
-    DownloadStrip *downloadStrip() const { return m_strip; }
+    DownloadStrip *downloadStrip() const;
 
 protected:
-    bool event(QEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void keepFocusProxyInTabOrder();
-    void showDownloads();
-    void releaseEngine();
 
+    Browser *m_browser = nullptr;
     QPointer<QWidget> m_orderedProxy;
-    QWebEngineProfile *m_profile = nullptr;
-    WebPage *m_page = nullptr;
-    UserInput *m_userInput = nullptr;
-    DownloadManager *m_downloads = nullptr;
-    QPointer<DownloadStrip> m_strip;
 };

@@ -3,7 +3,6 @@
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 #include <shellapi.h>
-#include <QString>
 #else
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,9 +16,10 @@ namespace {
 bool openWithPlatform(const QByteArray &address)
 {
 #ifdef Q_OS_WIN
-    const std::wstring wide = QString::fromLatin1(address).toStdWString();
+    // The address as the bytes it is, not widened: the shell reads it as the
+    // program's own 8-bit text.
     const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(GetDesktopWindow(), L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        ShellExecuteA(GetDesktopWindow(), "open", address.constData(), nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32;
 #else
     // One argument, no shell: nothing in the address can become a command.

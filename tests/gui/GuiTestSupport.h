@@ -1,8 +1,8 @@
 #pragma once
 
-#include "classlib/TApplication.h"
+#include "app/ProgramStart.h"
 #include "classlib/TWebBrowser.h"
-#include "mainwindow/Unit1.h"
+#include "tests/gui/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QList>
@@ -57,10 +57,7 @@ inline bool focusIsInBrowser(TWebBrowser *browser)
 #define QUILLORA_GUI_TEST_MAIN(TestObject)                                      \
     int main(int argc, char **argv)                                             \
     {                                                                           \
-        TWebBrowser::prepareEngine();                                           \
-        TApplication app(argc, argv);                                           \
-        app.Initialize();                                                       \
-        app.setTitle(QStringLiteral("Quillora"));                               \
+        ProgramStart start(argc, argv);                                         \
         TestObject test;                                                        \
         QTEST_SET_MAIN_SOURCE_PATH                                              \
         return QTest::qExec(&test, argc, argv);                                 \

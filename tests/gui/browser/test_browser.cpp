@@ -6,7 +6,8 @@
 #include "downloads/DownloadManager.h"
 #include "downloads/view/DownloadItemWidget.h"
 #include "downloads/view/DownloadStrip.h"
-#include "classlib/TApplication.h"
+#include "app/ProgramStart.h"
+#include "browser/WebView.h"
 #include "classlib/TWebBrowser.h"
 #include "mainwindow/Unit1.h"
 
@@ -144,9 +145,11 @@ private:
     void openWindow();
     void loadPage(const QString &pathAndQuery);
     TWebBrowser *browser() const { return Form1->wb1; }
+    WebView *view() const { return Form1->wb1->view(); }
     QList<DownloadItemWidget *> stripItems() const;
     void waitForCompletedDownloads(int count);
 
+    MainWindowFixture m_window;
     LoopbackSite m_site;
     LoopbackOnly m_guard;
     QString m_folder;
@@ -215,8 +218,7 @@ void TestBrowser::init()
 
 void TestBrowser::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
+    m_window.close();
     m_site.releaseHeld();
     DesktopShell::setOpener({});
     QDir(m_folder).removeRecursively();
@@ -224,23 +226,18 @@ void TestBrowser::cleanup()
 
 void TestBrowser::openWindow()
 {
-    Application->CreateForm(Form1);
-    browser()->page()->profile()->setUrlRequestInterceptor(&m_guard);
-    QSignalSpy loads(browser(), &QWebEngineView::loadFinished);
-    Form1->showInitially();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 30000);
+    m_window.open({.interceptor = &m_guard, .startPageDone = true});
 }
 
 void TestBrowser::loadPage(const QString &pathAndQuery)
 {
     const QUrl url = m_site.url(pathAndQuery);
-    QSignalSpy loads(browser(), &QWebEngineView::loadFinished);
+    QSignalSpy loads(view(), &QWebEngineView::loadFinished);
     browser()->Navigate(url.toString());
-    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && browser()->url() == url, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && view()->url() == url, 30000);
     // The page takes input once the engine's input widget exists and the
     // page has been drawn, so that a click finds what it is aimed at.
-    QTRY_VERIFY_WITH_TIMEOUT(browser()->focusProxy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
     browser()->page()->runJavaScript(QStringLiteral(
         "requestAnimationFrame(() => requestAnimationFrame(() => { window.quilloraPainted = true; }));"));
     // Answers may come after this returns, so they write to shared state.
@@ -365,9 +362,10 @@ void TestBrowser::stripShowsProgressThenOpensTheFile()
     QVERIFY2(partial.at(1).startsWith(QLatin1String("held.bin.part")), qPrintable(partial.at(1)));
 
     // Docked along the bottom of the browser area; the window's layout is as it was.
-    QCOMPARE(strip->parentWidget(), Form1->Panel3);
+    QCOMPARE(strip->parentWidget(), browser());
+    QCOMPARE(browser()->geometry(), Form1->Panel3->rect());
     QCOMPARE(strip->geometry(), QRect(0, panel.height() - strip->height(), panel.width(), strip->height()));
-    QCOMPARE(browser()->geometry(), QRect(0, 0, panel.width(), panel.height() - strip->height()));
+    QCOMPARE(view()->geometry(), QRect(0, 0, panel.width(), panel.height() - strip->height()));
     QCOMPARE(Form1->Panel3->geometry(), panel);
     QCOMPARE(Form1->Panel4->geometry(), outer);
     screenshot(QStringLiteral("strip-progress"));
@@ -401,7 +399,8 @@ void TestBrowser::stripShowsProgressThenOpensTheFile()
         clickOn(item->findChild<QToolButton *>(QStringLiteral("dismissButton")), {5, 5});
     QTRY_VERIFY(stripItems().isEmpty());
     QTRY_VERIFY(!strip->isVisible());
-    QTRY_COMPARE(browser()->geometry(), Form1->Panel3->rect());
+    QTRY_COMPARE(view()->geometry(), Form1->Panel3->rect());
+    QCOMPARE(browser()->geometry(), Form1->Panel3->rect());
     QCOMPARE(folderEntries(m_folder), (QStringList{"held (1).bin", "held.bin"}));
 }
 
@@ -450,11 +449,11 @@ void TestBrowser::pdfIsShownInTheView()
     const QUrl url = m_site.url(QStringLiteral("/doc.pdf"));
     browser()->Navigate(url.toString());
     // The viewer shows the document's own title: the engine opened it.
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->title(), QStringLiteral("Quillora fixture"), 30000);
-    QCOMPARE(browser()->url(), url);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("Quillora fixture"), 30000);
+    QCOMPARE(view()->url(), url);
     // And it is on the screen: the viewer's dark surround, where a page
     // (or the blocked start page) would be white.
-    const QPoint corner = browser()->mapToGlobal(QPoint(browser()->width() - 20, browser()->height() - 20));
+    const QPoint corner = view()->mapToGlobal(QPoint(view()->width() - 20, view()->height() - 20));
     QTRY_VERIFY_WITH_TIMEOUT(
         QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), 1, 1).toImage().pixelColor(0, 0).lightness() < 128,
         30000);
@@ -480,9 +479,9 @@ void TestBrowser::newWindowLinkOpensInTheSameView()
     CHECKED(openWindow());
     CHECKED(loadPage(page));
     const qsizetype windows = QApplication::topLevelWidgets().size();
-    clickOn(browser(), {40, 40});
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->url(), m_site.url(target), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->title(), QStringLiteral("Landing"), 30000);
+    clickOn(view(), {40, 40});
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(target), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("Landing"), 30000);
     QCOMPARE(QApplication::topLevelWidgets().size(), windows);
     QVERIFY(m_opened.isEmpty());
 }
@@ -492,8 +491,8 @@ void TestBrowser::popUpWithoutAClickIsBlocked()
     CHECKED(openWindow());
     const int before = m_site.requestCount(QStringLiteral("/landing"));
     CHECKED(loadPage(QStringLiteral("/popup-on-load")));
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->title(), QStringLiteral("blocked"), 30000);
-    QCOMPARE(browser()->url(), m_site.url(QStringLiteral("/popup-on-load")));
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("blocked"), 30000);
+    QCOMPARE(view()->url(), m_site.url(QStringLiteral("/popup-on-load")));
     QCOMPARE(m_site.requestCount(QStringLiteral("/landing")), before);
 }
 
@@ -515,12 +514,12 @@ void TestBrowser::otherSchemesGoToTheDesktopFileIsRefused()
     CHECKED(loadPage(page));
     // The link on the left, then an ordinary one on the right: once the
     // second page is there, the first click has been dealt with.
-    clickOn(browser(), {20, 40});
+    clickOn(view(), {20, 40});
     QTRY_COMPARE_WITH_TIMEOUT(m_opened, opened, 30000);
-    clickOn(browser(), {browser()->width() - 20, 40});
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->url(), m_site.url(QStringLiteral("/landing?after")), 30000);
+    clickOn(view(), {view()->width() - 20, 40});
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/landing?after")), 30000);
     QCOMPARE(m_opened, opened);
-    for (const QWebEngineHistoryItem &item : browser()->history()->items())
+    for (const QWebEngineHistoryItem &item : view()->history()->items())
         QVERIFY2(item.url().scheme() == QLatin1String("http"), qPrintable(item.url().toString()));
 }
 
@@ -528,13 +527,13 @@ void TestBrowser::contextMenuKeepsBackForwardReload()
 {
     CHECKED(openWindow());
     CHECKED(loadPage(QStringLiteral("/landing")));
-    clickOn(browser(), {60, 60}, Qt::RightButton);
+    clickOn(view(), {60, 60}, Qt::RightButton);
     QMenu *menu = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 30000);
     const QList<QAction *> actions = menu->actions();
     for (QWebEnginePage::WebAction wanted : {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Reload})
-        QVERIFY2(actions.contains(browser()->pageAction(wanted)), qPrintable(QString::number(wanted)));
-    QVERIFY(!actions.contains(browser()->pageAction(QWebEnginePage::ViewSource)));
+        QVERIFY2(actions.contains(view()->pageAction(wanted)), qPrintable(QString::number(wanted)));
+    QVERIFY(!actions.contains(view()->pageAction(QWebEnginePage::ViewSource)));
     menu->close();
 }
 
@@ -542,7 +541,7 @@ void TestBrowser::nothingIsStoredOnDisk()
 {
     CHECKED(openWindow());
     CHECKED(loadPage(QStringLiteral("/storage")));
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->title(), QStringLiteral("stored"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("stored"), 30000);
     delete Form1;
     Form1 = nullptr;
     QStringList stored;
@@ -590,12 +589,7 @@ void TestBrowser::closingWhileBusyExitsCleanly()
 // download running and a page loading, until the window manager closes it.
 static int runBusyWindow(char *program, const QUrl &site)
 {
-    TWebBrowser::prepareEngine();
-    int argc = 1;
-    char *argv[] = {program, nullptr};
-    TApplication application(argc, argv);
-    application.Initialize();
-    application.setTitle(QStringLiteral("Quillora"));
+    ProgramStart start(program);
     Application->CreateForm(Form1);
     LoopbackOnly guard;
     Form1->wb1->page()->profile()->setUrlRequestInterceptor(&guard);
@@ -633,10 +627,7 @@ int main(int argc, char **argv)
     for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR"})
         qunsetenv(variable);
 
-    TWebBrowser::prepareEngine();
-    TApplication application(argc, argv);
-    application.Initialize();
-    application.setTitle(QStringLiteral("Quillora"));
+    ProgramStart start(argc, argv);
     TestBrowser test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -47,45 +47,41 @@ private slots:
     void linkWithoutDesktopLauncherDoesNothingVisible();
 
 private:
-    RequestRecorder *m_recorder = nullptr;
+    MainWindowFixture m_window;
+    RequestRecorder m_recorder;
 };
 
 void TestReliability::init()
 {
-    Application->CreateForm(Form1);
-    m_recorder = new RequestRecorder(Form1);
-    attachRecorder(Form1->wb1, m_recorder);
-    Form1->showInitially();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QTRY_VERIFY(Form1->isActiveWindow());
+    m_recorder.mainFrameRequests.clear();
+    m_recorder.allRequests.clear();
+    m_window.open({.interceptor = &m_recorder});
 }
 
 void TestReliability::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
-    m_recorder = nullptr;
+    m_window.close();
     DesktopShell::setOpener({});
 }
 
 void TestReliability::unreachableStartPageLeavesWindowWorking()
 {
     // The test build's search host does not resolve, so the start page fails.
-    QSignalSpy finished(Form1->wb1, &QWebEngineView::loadFinished);
+    QSignalSpy finished(Form1->wb1->view(), &QWebEngineView::loadFinished);
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
     QCOMPARE(finished.first().first().toBool(), false);
-    QCOMPARE(m_recorder->mainFrameRequests.value(0), QUrl(QString::fromStdString(search::startAddress())));
+    QCOMPARE(m_recorder.mainFrameRequests.value(0), QUrl(QString::fromStdString(search::startAddress())));
 
     Form1->Edit1->setText(QStringLiteral("after a failure"));
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     const QUrl expected = expectedUrl(QStringLiteral("after a failure"), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->mainFrameRequests.contains(expected), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(Form1->wb1->url(), expected, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.mainFrameRequests.contains(expected), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->wb1->view()->url(), expected, 20000);
 }
 
 void TestReliability::floodOfSearchesEndsOnTheLastQuery()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder->mainFrameRequests.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.mainFrameRequests.isEmpty(), 20000);
     const long before = residentKiB();
     QString last;
     for (int i = 0; i < 300; ++i) {
@@ -94,9 +90,9 @@ void TestReliability::floodOfSearchesEndsOnTheLastQuery()
         QTest::keyClick(Form1->Edit1, Qt::Key_Return);
     }
     const QUrl expected = expectedUrl(last, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(Form1->wb1->url(), expected, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->wb1->view()->url(), expected, 30000);
     QTest::qWait(500);
-    QCOMPARE(Form1->wb1->url(), expected);
+    QCOMPARE(Form1->wb1->view()->url(), expected);
     const long after = residentKiB();
     qInfo("resident memory: %ld KiB before, %ld KiB after 300 searches", before, after);
     // Each replaced navigation must be let go: growth stays far below what
@@ -106,34 +102,34 @@ void TestReliability::floodOfSearchesEndsOnTheLastQuery()
 
 void TestReliability::longestMultiByteKeywordsNavigateOnce()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder->mainFrameRequests.isEmpty(), 20000);
-    const int before = static_cast<int>(m_recorder->mainFrameRequests.size());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.mainFrameRequests.isEmpty(), 20000);
+    const int before = static_cast<int>(m_recorder.mainFrameRequests.size());
     const QString longest(Form1->Edit1->maxLength(), QChar(0x6587)); // three UTF-8 bytes each
     Form1->Edit1->setText(longest);
     QCOMPARE(Form1->Edit1->text().size(), Form1->Edit1->maxLength());
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     const QUrl expected = expectedUrl(longest, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->mainFrameRequests.size() > before, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.mainFrameRequests.size() > before, 20000);
     QTest::qWait(500);
-    QCOMPARE(m_recorder->mainFrameRequests.size(), before + 1);
-    QCOMPARE(m_recorder->mainFrameRequests.last(), expected);
+    QCOMPARE(m_recorder.mainFrameRequests.size(), before + 1);
+    QCOMPARE(m_recorder.mainFrameRequests.last(), expected);
 }
 
 void TestReliability::linkWithoutDesktopLauncherDoesNothingVisible()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!Form1->wb1->url().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Form1->wb1->view()->url().isEmpty(), 20000);
     QTemporaryDir emptyPath;
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", emptyPath.path().toLocal8Bit());
     const QString text = Form1->Edit1->text();
-    const QUrl page = Form1->wb1->url();
+    const QUrl page = Form1->wb1->view()->url();
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
     QTest::mouseClick(Form1->btn1, Qt::LeftButton);
     qputenv("PATH", savedPath);
     QTest::qWait(200);
     QVERIFY(Form1->isVisible());
     QCOMPARE(Form1->Edit1->text(), text);
-    QCOMPARE(Form1->wb1->url(), page);
+    QCOMPARE(Form1->wb1->view()->url(), page);
     QVERIFY(!QApplication::activeModalWidget());
 }
 

@@ -37,6 +37,7 @@ private:
     };
     WindowState windowState() const;
 
+    MainWindowFixture m_window;
     BlockingRecorder m_recorder;
     QList<QByteArray> m_opened;
     bool m_shellResult = true;
@@ -55,20 +56,13 @@ void TestOutboundLinks::init()
         m_opened.append(address);
         return m_shellResult;
     });
-    Application->CreateForm(Form1);
-    attachRecorder(Form1->wb1, &m_recorder);
-    QSignalSpy loads(Form1->wb1, &QWebEngineView::loadFinished);
-    Form1->showInitially();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1, 30000);
+    m_window.open({.interceptor = &m_recorder, .startPageDone = true});
     QCOMPARE(m_recorder.mainFrameRequests.size(), 1);
 }
 
 void TestOutboundLinks::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
+    m_window.close();
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(nullptr);
     DesktopShell::setOpener({});
     TApplication::setMessageBoxHook({});
@@ -76,7 +70,7 @@ void TestOutboundLinks::cleanup()
 
 TestOutboundLinks::WindowState TestOutboundLinks::windowState() const
 {
-    return {Form1->wb1->url(), Form1->Edit1->text(), Form1->RadioGroup1->ItemIndex(), QApplication::focusWidget()};
+    return {Form1->wb1->view()->url(), Form1->Edit1->text(), Form1->RadioGroup1->ItemIndex(), QApplication::focusWidget()};
 }
 
 void TestOutboundLinks::linkHandsItsAddressToTheShell_data()
@@ -110,7 +104,7 @@ void TestOutboundLinks::linkHandsItsAddressToTheShell()
     typeText(Form1, QStringLiteral("typed words"));
     pressKey(Form1, Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder.mainFrameRequests.size(), 2, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(Form1->wb1->url(), m_recorder.mainFrameRequests.at(1), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->wb1->view()->url(), m_recorder.mainFrameRequests.at(1), 30000);
     // The accelerator works from wherever the focus is; put it back in the box.
     clickOn(Form1->Edit1);
     QTRY_VERIFY_WITH_TIMEOUT(Form1->Edit1->hasFocus(), 10000);

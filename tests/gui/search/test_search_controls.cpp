@@ -95,6 +95,7 @@ private slots:
 private:
     void waitForLoad(QSignalSpy &loads);
 
+    MainWindowFixture m_window;
     BlockingRecorder m_recorder;
 };
 
@@ -102,21 +103,14 @@ void TestSearchControls::init()
 {
     m_recorder.mainFrameRequests.clear();
     m_recorder.allRequests.clear();
-    Application->CreateForm(Form1);
-    attachRecorder(Form1->wb1, &m_recorder);
-    QSignalSpy loads(Form1->wb1, &QWebEngineView::loadFinished);
-    Form1->showInitially();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 10000);
     // The start page must be on its way before a search may replace it.
-    waitForLoad(loads);
+    m_window.open({.interceptor = &m_recorder, .startPageDone = true});
     QCOMPARE(m_recorder.mainFrameRequests.size(), 1);
 }
 
 void TestSearchControls::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
+    m_window.close();
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(nullptr);
 }
 
@@ -132,7 +126,7 @@ void TestSearchControls::startPageIsRequestedOnceOnShow()
 
     // Being shown again, by the window manager or by the program, is not a
     // new first show.
-    QSignalSpy starts(Form1->wb1, &QWebEngineView::loadStarted);
+    QSignalSpy starts(Form1->wb1->view(), &QWebEngineView::loadStarted);
     Form1->showMinimized();
     QTRY_VERIFY_WITH_TIMEOUT(Form1->isMinimized(), 10000);
     Form1->showMaximized();
@@ -185,7 +179,7 @@ void TestSearchControls::searchRequestsTheResultsPage()
     typeText(Form1, keywords);
     QCOMPARE(Form1->Edit1->text(), keywords);
 
-    QSignalSpy loads(Form1->wb1, &QWebEngineView::loadFinished);
+    QSignalSpy loads(Form1->wb1->view(), &QWebEngineView::loadFinished);
     QSignalSpy enterSeenByTheBox(Form1->Edit1, &QLineEdit::returnPressed);
     switch (trigger) {
     case Trigger::GoClick: clickOn(Form1->Button1); break;
@@ -234,14 +228,14 @@ void TestSearchControls::eachSearchReplacesThePage()
         Form1->Edit1->setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY_WITH_TIMEOUT(Form1->Edit1->hasFocus(), 10000);
         Form1->Edit1->setText(searches.at(i));
-        QSignalSpy loads(Form1->wb1, &QWebEngineView::loadFinished);
+        QSignalSpy loads(Form1->wb1->view(), &QWebEngineView::loadFinished);
         pressKey(Form1, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(m_recorder.mainFrameRequests.size(), int(i) + 2, 30000);
         waitForLoad(loads);
         const QByteArray bytes = searches.at(i).toUtf8();
         QCOMPARE(m_recorder.mainFrameRequests.last().toEncoded(),
                  QByteArray::fromStdString(search::resultsAddress({bytes.constData(), std::size_t(bytes.size())}, 0)));
-        QCOMPARE(Form1->wb1->url(), m_recorder.mainFrameRequests.last());
+        QCOMPARE(Form1->wb1->view()->url(), m_recorder.mainFrameRequests.last());
     }
     // The same search twice is two requests: no memory of the last query.
     QCOMPARE(m_recorder.mainFrameRequests.at(1), m_recorder.mainFrameRequests.at(2));

@@ -49,6 +49,7 @@ private:
     void showNormalWithClient(const QSize &client);
     void verifyLayout();
 
+    MainWindowFixture m_window;
     QList<QByteArray> m_opened;
     QList<QPair<QString, QString>> m_boxes;
 };
@@ -64,23 +65,14 @@ void TestMainWindow::init()
     TApplication::setMessageBoxHook([this](const QString &caption, const QString &text) {
         m_boxes.append({caption, text});
     });
-    Application->CreateForm(Form1);
-    Form1->showInitially();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->isMaximized(), 10000);
-    QTRY_VERIFY(Form1->isActiveWindow());
+    m_window.open();
 }
 
 void TestMainWindow::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
+    m_window.close();
     DesktopShell::setOpener({});
     TApplication::setMessageBoxHook({});
-    // No window may outlive its test.
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows)
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
 }
 
 void TestMainWindow::showNormalWithClient(const QSize &client)

@@ -301,27 +301,21 @@ private:
     enum State { Normal, Maximised, Minimised, RolledUp };
     void enterState(State state);
     void showNormalAtRestoredBounds();
+
+    MainWindowFixture m_window;
 };
 
 Q_DECLARE_METATYPE(QList<bool>)
 
 void TestSkinWindow::init()
 {
-    Application->CreateForm(Form1);
-    Form1->showInitially();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->isMaximized(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 10000);
+    m_window.open();
     QVERIFY(captionBar());
 }
 
 void TestSkinWindow::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows)
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    m_window.close();
 }
 
 void TestSkinWindow::showNormalAtRestoredBounds()

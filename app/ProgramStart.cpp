@@ -1,0 +1,24 @@
+#include "app/ProgramStart.h"
+
+#include "browser/EngineSetup.h"
+
+ProgramStart::Preparation::Preparation()
+{
+    browser::prepareEngine();
+}
+
+ProgramStart::ProgramStart(char *program)
+    : m_argc(program ? 1 : 0)
+    , m_argv{program, nullptr}
+    , m_application(m_argc, m_argv)
+{
+    m_application.Initialize();
+    m_application.setTitle(QStringLiteral("Quillora"));
+}
+
+ProgramStart::ProgramStart(int &argc, char **argv)
+    : m_application(argc, argv)
+{
+    m_application.Initialize();
+    m_application.setTitle(QStringLiteral("Quillora"));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "downloads/view/DownloadStrip.h"
+
+#include <QObject>
+#include <QPointer>
+
+class BrowserArea;
+class DownloadManager;
+class QWebEngineProfile;
+class UserInput;
+class WebPage;
+
+// The engine as the window uses it: the private profile, the page shown in
+// a browser area, the downloads and their strip below the page. It owns
+// them and connects them; what is shown with the page is added here.
+class Browser : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Lives as long as the area, whose child it becomes.
+    explicit Browser(BrowserArea *area);
+    ~Browser() override;
+
+    QWebEngineProfile *profile() const { return m_profile; }
+    WebPage *page() const { return m_page; }
+    // The user's own presses on the view, as against what its page does.
+    UserInput *userInput() const { return m_userInput; }
+    DownloadManager *downloads() const { return m_downloads; }
+    // Null until the first download starts.
+    DownloadStrip *downloadStrip() const { return m_strip; }
+
+private:
+    void release();
+
+    BrowserArea *m_area = nullptr;
+    QWebEngineProfile *m_profile = nullptr;
+    WebPage *m_page = nullptr;
+    UserInput *m_userInput = nullptr;
+    DownloadManager *m_downloads = nullptr;
+    QPointer<DownloadStrip> m_strip;
+};

@@ -1,0 +1,113 @@
+#include "browser/BrowserArea.h"
+
+#include "browser/WebView.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+BrowserArea::BrowserArea(QWidget *parent)
+    : QWidget(parent)
+{
+    m_view = new WebView(this);
+    m_view->setObjectName(QStringLiteral("webView"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_column->addWidget(m_view, 1);
+    setFocusProxy(m_view);
+    m_view->installEventFilter(this);
+}
+
+void BrowserArea::addBar(QWidget *bar, BarPlace place)
+{
+    // After the last bar of this place or of one nearer the page.
+    m_bars.removeIf([](const Bar &b) { return !b.widget; });
+    const auto after = std::find_if(m_bars.begin(), m_bars.end(), [place](const Bar &b) { return b.place > place; });
+    const int index = int(after - m_bars.begin());
+    m_bars.insert(after, {bar, place});
+    // The page is the column's first item.
+    m_column->insertWidget(index + 1, bar);
+}
+
+void BrowserArea::addOverlay(QWidget *overlay, Qt::Alignment alignment)
+{
+    overlay->setParent(this);
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_overlays.append({overlay, alignment});
+    overlay->installEventFilter(this);
+    m_overlays.removeIf([](const Overlay &o) { return !o.widget; });
+    placeOverlay(m_overlays.last());
+}
+
+void BrowserArea::addEscapeHandler(EscapeStep step, EscapeHandler handler)
+{
+    const auto after = std::find_if(m_escapes.begin(), m_escapes.end(), [step](const Escape &e) { return e.step > step; });
+    m_escapes.insert(after, {step, std::move(handler)});
+}
+
+void BrowserArea::placeOverlay(const Overlay &overlay) const
+{
+    QWidget *widget = overlay.widget;
+    if (!widget)
+        return;
+    const QRect page = m_view->geometry();
+    const Qt::Alignment horizontal = overlay.alignment & Qt::AlignHorizontal_Mask;
+    QSize size = widget->sizeHint().boundedTo(page.size()).expandedTo(QSize(0, 0));
+    if (!horizontal)
+        size.setWidth(page.width());
+    QRect placed(QPoint(), size);
+    if (horizontal & Qt::AlignRight)
+        placed.moveRight(page.right());
+    else if (horizontal & Qt::AlignHCenter)
+        placed.moveLeft(page.left() + (page.width() - size.width()) / 2);
+    else
+        placed.moveLeft(page.left());
+    if (overlay.alignment & Qt::AlignBottom)
+        placed.moveBottom(page.bottom());
+    else if (overlay.alignment & Qt::AlignVCenter)
+        placed.moveTop(page.top() + (page.height() - size.height()) / 2);
+    else
+        placed.moveTop(page.top());
+    widget->setGeometry(placed);
+    widget->raise();
+}
+
+void BrowserArea::placeOverlays() const
+{
+    for (const Overlay &overlay : m_overlays)
+        placeOverlay(overlay);
+}
+
+bool BrowserArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            placeOverlays();
+    } else if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
+        for (const Overlay &overlay : std::as_const(m_overlays)) {
+            if (overlay.widget == watched)
+                placeOverlay(overlay);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Keys the page leaves unhandled come here, as do those of a bar's controls
+// that ignore them.
+void BrowserArea::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // A handler may add or remove handlers; ask a copy.
+        const QList<Escape> escapes = m_escapes;
+        for (const Escape &escape : escapes) {
+            if (escape.handler()) {
+                event->accept();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+class WebView;
+
+// The part of the window that shows the page, and what is shown with it:
+// bars stacked below the page (downloads, find, messages) and small overlays
+// over it (a loading line, a link's address). Whoever adds a bar or an
+// overlay keeps showing and hiding it; the area only places it.
+class BrowserArea : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Where a bar goes below the page, nearest the page first. Bars in the
+    // same place stack in the order they were added.
+    enum class BarPlace { Error, PageDialog, Preview, Find, Downloads };
+
+    // Who is asked first when Escape reaches the area unhandled: the first
+    // handler that takes the key ends the round.
+    enum class EscapeStep { PageDialog, FindBar, Conversion, Load };
+    using EscapeHandler = std::function<bool()>;
+
+    explicit BrowserArea(QWidget *parent = nullptr);
+
+    WebView *view() const { return m_view; }
+
+    // The area takes the bar as its child.
+    void addBar(QWidget *bar, BarPlace place);
+
+    // Over the page, at the edge or corner named by `alignment` (Qt::AlignTop
+    // alone spans the page's width at its top edge; Qt::AlignBottom |
+    // Qt::AlignLeft is the bottom-left corner). An overlay has its size hint
+    // (or the page's width), follows the page's geometry, and never takes
+    // the mouse: clicks reach the page beneath it.
+    void addOverlay(QWidget *overlay, Qt::Alignment alignment);
+
+    void addEscapeHandler(EscapeStep step, EscapeHandler handler);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    struct Bar {
+        QPointer<QWidget> widget;
+        BarPlace place;
+    };
+    struct Overlay {
+        QPointer<QWidget> widget;
+        Qt::Alignment alignment;
+    };
+    struct Escape {
+        EscapeStep step;
+        EscapeHandler handler;
+    };
+
+    void placeOverlay(const Overlay &overlay) const;
+    void placeOverlays() const;
+
+    WebView *m_view = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    QList<Bar> m_bars;
+    QList<Overlay> m_overlays;
+    QList<Escape> m_escapes;
+};

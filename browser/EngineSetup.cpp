@@ -1,0 +1,59 @@
+#include "browser/EngineSetup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QStringList>
+
+#include <cstdio>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+namespace browser {
+namespace {
+
+bool softwareScene = false;
+
+// Without a graphics device, OpenGL is emulated on the processor, and
+// starting it (compiling its shaders) costs more than drawing the page in
+// software takes.
+bool hasGraphicsDevice()
+{
+#ifdef Q_OS_LINUX
+    const QStringList devices = QDir(QStringLiteral("/dev/dri"))
+        .entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::System);
+    return !devices.isEmpty();
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+void prepareEngine()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // A choice made in the environment is the user's; otherwise the page is
+    // drawn in software where there is no graphics device to draw with.
+    const bool chosen = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
+    if (!chosen && !hasGraphicsDevice()) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        softwareScene = true;
+    }
+#ifndef Q_OS_WIN
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fputs("quillora: running as root, so the browser engine's sandbox is off\n", stderr);
+    }
+#endif
+}
+
+bool drawsInSoftware()
+{
+    return softwareScene;
+}
+
+} // namespace browser
