@@ -2,7 +2,9 @@
 """Measures Quillora beside a bare Qt WebEngine view and Chromium.
 
 Runs on the display named by DISPLAY (bench/run starts one with
-scripts/with-desktop) and prints one table. Figures are reported against
+scripts/with-desktop) and prints one table. Starts the programs, finds their
+windows and serves their site with the end-to-end tests' driver and loopback
+site (tests/e2e). Figures are reported against
 their goals; none of them makes this script fail.
 """
 
@@ -16,14 +18,17 @@ import platform
 import re
 import shlex
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 from pathlib import Path
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+import program_driver as driver  # noqa: E402
+from loopback_site import LoopbackSite  # noqa: E402
 
 START_PATH = "/search/quillora.html"
 RESULTS_PATH = "/search/quilloraresult.html"
@@ -46,104 +51,49 @@ def median(values):
 # --------------------------------------------------------------------------
 # the loopback site
 
+# The keyword box fills the page, so a click anywhere in the view lands in it.
+# Each page reports its own load by requesting LOADED_PATH, so the driver can
+# tell when it has finished loading.
+PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>{title}</title>
+<style>
+body {{ margin: 0; font: 16px sans-serif; }}
+form {{ position: fixed; inset: 0; }}
+#q {{ box-sizing: border-box; width: 100%; height: 100%; font-size: 28px; }}
+</style></head>
+<body>
+<form action="/search/quilloraresult.html" method="get">
+<input type="hidden" name="cx" value="017394567028130547219:q7ll0rap2ds">
+<input type="hidden" name="cof" value="FORID:11">
+<input id="q" name="q" autofocus placeholder="{title}">
+</form>
+<script>
+addEventListener("load", function () {{
+  new Image().src = "/search/loaded?" + encodeURIComponent(location.pathname) + "&" + Date.now();
+}});
+</script>
+</body></html>
+"""
 
-class Site:
-    """The site process and the requests it has logged, in order."""
+PAGES = {
+    START_PATH: PAGE.format(title="Quillora search"),
+    RESULTS_PATH: PAGE.format(title="Quillora results"),
+}
 
-    def __init__(self, script, port, log_path):
-        self.process = subprocess.Popen(
-            [sys.executable, str(script), "--port", str(port)],
-            stdout=subprocess.PIPE, stderr=open(log_path, "ab"), text=True)
-        self.port = port
-        self.events = []
-        self.cond = threading.Condition()
-        first = self.process.stdout.readline()
-        if not first.startswith("ready"):
-            raise RuntimeError(f"the loopback site did not start: {first!r}")
-        threading.Thread(target=self._read, daemon=True).start()
 
-    def _read(self):
-        for line in self.process.stdout:
-            stamp, method, path = line.rstrip("\n").split(" ", 2)
-            with self.cond:
-                self.events.append((int(stamp), method, path))
-                self.cond.notify_all()
-
-    def mark(self):
-        with self.cond:
-            return len(self.events)
-
-    def wait_for(self, since, predicate, timeout):
-        """The first request logged at or after index `since` that matches,
-        as (index, timestamp, path), or None after `timeout` seconds."""
-        deadline = time.monotonic() + timeout
-        index = since
-        with self.cond:
-            while True:
-                while index < len(self.events):
-                    stamp, method, path = self.events[index]
-                    index += 1
-                    if method == "GET" and predicate(path):
-                        return index, stamp, path
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    return None
-                self.cond.wait(left)
-
-    def url(self, path):
-        return f"http://127.0.0.1:{self.port}{path}"
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(5)
+def start_site(port):
+    return LoopbackSite(port, pages=PAGES, beacons=[LOADED_PATH])
 
 
 # --------------------------------------------------------------------------
 # processes
 
 
-def proc_table():
-    """pid -> (ppid, pgid) for every live process we can see. Zombies are
-    left out: a helper that detached is reparented to a PID 1 that may never
-    reap it."""
-    table = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            stat = Path(f"/proc/{entry}/stat").read_text()
-        except OSError:
-            continue
-        fields = stat[stat.rindex(")") + 2:].split()
-        if fields[0] in ("Z", "X"):
-            continue
-        table[int(entry)] = (int(fields[1]), int(fields[2]))
-    return table
-
-
-def process_tree(root):
-    """The root, its descendants, and anything left in its process group
-    (a helper that detached from its parent still belongs to the program)."""
-    table = proc_table()
-    children = {}
-    for pid, (ppid, _) in table.items():
-        children.setdefault(ppid, []).append(pid)
-    tree, todo = set(), [root]
-    while todo:
-        pid = todo.pop()
-        if pid in tree or pid not in table:
-            continue
-        tree.add(pid)
-        todo.extend(children.get(pid, []))
-    tree.update(pid for pid, (_, pgid) in table.items() if pgid == root)
-    return sorted(tree)
-
-
 def tree_memory(root):
     """Summed RSS, PSS and USS (private pages) in KiB of the process tree,
     and its process count."""
     rss = pss = uss = count = 0
-    pids = process_tree(root)
+    pids = driver.process_tree(root)
     for pid in pids:
         try:
             text = Path(f"/proc/{pid}/smaps_rollup").read_text()
@@ -191,28 +141,6 @@ def tree_pages(pids):
     return len(present) * 4
 
 
-def group_alive(pgid):
-    return any(g == pgid for _, g in proc_table().values())
-
-
-def stop_group(process):
-    """Ends the process group the program was started in (its own session)."""
-    pgid = process.pid
-    for sig, grace in ((signal.SIGTERM, 5.0), (signal.SIGKILL, 5.0)):
-        try:
-            os.killpg(pgid, sig)
-        except ProcessLookupError:
-            pass
-        deadline = time.monotonic() + grace
-        while time.monotonic() < deadline:
-            process.poll()
-            if not group_alive(pgid):
-                process.wait(1)
-                return
-            time.sleep(0.05)
-    process.wait(1)
-
-
 # --------------------------------------------------------------------------
 # key and pointer injection
 
@@ -248,45 +176,26 @@ class Keyboard:
         return before, after
 
 
-def xdotool(*args, check=True):
-    return subprocess.run(["xdotool", *args], check=check, capture_output=True, text=True).stdout
-
-
-def find_window(pid, timeout):
-    """The largest visible top-level window that belongs to pid."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        ids = xdotool("search", "--onlyvisible", "--pid", str(pid), check=False).split()
-        best = None
-        for wid in ids:
-            shape = xdotool("getwindowgeometry", "--shell", wid, check=False)
-            size = dict(line.split("=", 1) for line in shape.split() if "=" in line)
-            area = int(size.get("WIDTH", 0)) * int(size.get("HEIGHT", 0))
-            if area > 100 * 100 and (best is None or area > best[1]):
-                best = (wid, area, f"{size['WIDTH']}x{size['HEIGHT']}")
-        if best:
-            return best[0], best[2]
-        time.sleep(0.1)
-    return None, None
-
-
 # --------------------------------------------------------------------------
 # the programs
 
 
-class Program:
+class Contender:
+    """A program measured: its command and the variables it runs with."""
+
     def __init__(self, name, label, command, env=None):
         self.name, self.label, self.command, self.env = name, label, command, env or {}
 
-    def launch(self, workdir, log):
-        env = dict(os.environ)
-        env.update(self.env)
+    def launch(self, workdir):
+        """Starts it in a session of its own, so that stopping it ends every
+        helper process it started."""
+        env = dict(self.env)
         # A fresh profile every time: nothing cached from an earlier run.
         for var in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
             env[var] = str(workdir / var.lower())
         command = [part.replace("@PROFILE@", str(workdir / "profile")) for part in self.command]
-        return subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=log,
-                                stderr=subprocess.STDOUT, start_new_session=True)
+        return driver.Program(command, home=os.environ.get("HOME", workdir / "home"), env=env,
+                              output=workdir / "output.log", own_session=True)
 
 
 def programs(args, site):
@@ -304,8 +213,8 @@ def programs(args, site):
     for item in args.experiment:
         # NAME=[VAR=VALUE...] PROGRAM [ARG...], split as a shell would split
         # it; @START@ in an argument stands for the start page's address.
-        name, spec = item.split("=", 1)
-        words = shlex.split(spec)
+        name, definition = item.split("=", 1)
+        words = shlex.split(definition)
         env = {}
         while words and re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*=.*", words[0]):
             var, value = words.pop(0).split("=", 1)
@@ -313,11 +222,11 @@ def programs(args, site):
         if not words:
             raise SystemExit(f"experiment {name!r} names no program")
         command = [words[0]] + [w.replace("@START@", start) for w in words[1:]]
-        experiments.append(Program(f"experiment:{name}", name, command, env))
+        experiments.append(Contender(f"experiment:{name}", name, command, env))
     return [
-        Program("ours", "Quillora", [str(args.program)]),
-        Program("floor", "bare QWebEngineView", [str(args.floor), start]),
-        Program("chromium", "Chromium --app", chromium),
+        Contender("ours", "Quillora", [str(args.program)]),
+        Contender("floor", "bare QWebEngineView", [str(args.floor), start]),
+        Contender("chromium", "Chromium --app", chromium),
     ] + experiments
 
 
@@ -327,21 +236,19 @@ class Session:
     def __init__(self, program, site, scratch, settle):
         self.program, self.site = program, site
         self.workdir = Path(tempfile.mkdtemp(prefix=f"{program.name}-", dir=scratch))
-        self.log = open(self.workdir / "output.log", "wb")
         self.settle = settle
         self.start_ms = self.memory = None
         self.error = None
 
     def start(self, timeout):
         mark = self.site.mark()
-        started = now_ns()
-        self.process = self.program.launch(self.workdir, self.log)
+        self.process = self.program.launch(self.workdir)
         hit = self.site.wait_for(mark, lambda p: p.split("?", 1)[0] == START_PATH, timeout)
         if hit is None:
             self.error = f"no request for {START_PATH} within {timeout:.0f} s"
             return False
-        index, stamp, _ = hit
-        self.start_ms = (stamp - started) / 1e6
+        index, request = hit
+        self.start_ms = (request.time_ns - self.process.started_ns) / 1e6
         loaded = self.site.wait_for(index, lambda p: p.startswith(LOADED_PATH), timeout)
         if loaded is None:
             self.error = "the start page did not finish loading"
@@ -352,8 +259,7 @@ class Session:
         return True
 
     def stop(self):
-        stop_group(self.process)
-        self.log.close()
+        self.process.stop()
         shutil.rmtree(self.workdir / "profile", ignore_errors=True)
         for var in ("xdg_config_home", "xdg_cache_home", "xdg_data_home"):
             shutil.rmtree(self.workdir / var, ignore_errors=True)
@@ -396,8 +302,8 @@ def measure_starts(args, site, progs, scratch):
 
 def type_text(text, select=True):
     if select:
-        xdotool("key", "--clearmodifiers", "ctrl+a")
-    xdotool("type", "--delay", "1", text)
+        driver.xdotool("key", "--clearmodifiers", "ctrl+a")
+    driver.xdotool("type", "--delay", "1", text)
 
 
 def one_search(site, keyboard, keywords, expect, timeout=10.0):
@@ -409,11 +315,11 @@ def one_search(site, keyboard, keywords, expect, timeout=10.0):
     hit = site.wait_for(mark, lambda p: p.startswith(RESULTS_PATH) and f"q={keywords}" in p, timeout)
     if hit is None:
         return None
-    index, stamp, path = hit
-    if not expect(path):
+    index, request = hit
+    if not expect(request.path):
         return None
     site.wait_for(index, lambda p: p.startswith(LOADED_PATH), timeout)
-    return (stamp - before) / 1e6, (after - before) / 1e6, path
+    return (request.time_ns - before) / 1e6, (after - before) / 1e6, request.path
 
 
 def measure_latency(args, site, program, scratch, keyboard, searches, first=0):
@@ -424,9 +330,10 @@ def measure_latency(args, site, program, scratch, keyboard, searches, first=0):
         if not session.start(args.timeout):
             out["error"] = session.error
             return out
-        wid, geometry = find_window(session.process.pid, 10)
-        if wid is None:
-            out["error"] = "no window found"
+        try:
+            wid, geometry = session.process.largest_window(10)
+        except driver.Failure as failure:
+            out["error"] = f"no window found: {failure}"
             return out
         ours = program.name == "ours"
         boxed = program.name == "floor-box"
@@ -445,7 +352,7 @@ def measure_latency(args, site, program, scratch, keyboard, searches, first=0):
             tabs = []
             for phase in ("start", "after a search"):
                 for n in range(1, MAX_TABS + 1):
-                    xdotool("key", "Tab")
+                    driver.xdotool("key", "Tab")
                     probe = f"locate{len(tabs)}x{n}"
                     type_text(probe, select=False)
                     if one_search(site, keyboard, probe, expect, timeout=2.0):
@@ -456,19 +363,19 @@ def measure_latency(args, site, program, scratch, keyboard, searches, first=0):
                     return out
             out["note"] = f"keyword box reached with {tabs[0]} Tab(s) at start, {tabs[1]} after a search"
         else:
-            shape = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", wid).split())
-            spot = (int(shape["WIDTH"]) // 2, int(shape["HEIGHT"]) // 2)
+            width, height = driver.window_size(wid)
+            spot = (width // 2, height // 2)
         out["note"] = "; ".join(filter(None, [f"window {geometry}", out["note"]]))
         for i in range(first, first + searches):
             keywords = f"quest{i}"
             if ours:
                 for _ in range(tabs[1]):
-                    xdotool("key", "Tab")
+                    driver.xdotool("key", "Tab")
                 type_text(keywords, select=False)
             elif boxed:
                 type_text(keywords)
             else:
-                xdotool("mousemove", "--window", wid, str(spot[0]), str(spot[1]), "click", "1")
+                driver.xdotool("mousemove", "--window", wid, str(spot[0]), str(spot[1]), "click", "1")
                 type_text(keywords)
             got = one_search(site, keyboard, keywords, expect)
             if got is None:
@@ -480,7 +387,7 @@ def measure_latency(args, site, program, scratch, keyboard, searches, first=0):
         # For comparison: what the same press costs through xdotool.
         for _ in range(5):
             t = now_ns()
-            xdotool("key", "--delay", "0", "shift")
+            driver.xdotool("key", "--delay", "0", "shift")
             out["xdotool"].append((now_ns() - t) / 1e6)
     finally:
         session.stop()
@@ -633,9 +540,8 @@ def main():
                              "argument stands for the start page's address")
     args = parser.parse_args()
 
-    here = Path(__file__).resolve().parent
     scratch = Path(tempfile.mkdtemp(prefix="quillora-bench-"))
-    site = Site(here / "site.py", args.port, scratch / "site.log")
+    site = start_site(args.port)
     try:
         chromium_version = subprocess.run([args.chromium, "--version"], capture_output=True,
                                           text=True).stdout.strip() or "Chromium (version unknown)"
@@ -644,7 +550,7 @@ def main():
         starts = measure_starts(args, site, progs, scratch)
         keyboard = Keyboard()
         latency = {}
-        boxed = Program("floor-box", "bare QWebEngineView with a line edit",
+        boxed = Contender("floor-box", "bare QWebEngineView with a line edit",
                         [str(args.floor), site.url(START_PATH), site.url(RESULTS_PATH) + "?via=box&q="])
         # In passes, each program in turn, so that a change in the machine's
         # load falls on all of them alike.

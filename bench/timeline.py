@@ -21,32 +21,28 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import measure  # noqa: E402
+from measure import driver  # noqa: E402
 
 STEP_MS = 25
 FREQUENCY = 4000
 
 
-def record(program, site, scratch, data):
+def record(contender, site, scratch, data):
     workdir = Path(tempfile.mkdtemp(dir=scratch))
-    env = dict(os.environ)
-    env.update(program.env)
+    env = dict(contender.env)
     for var in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
         env[var] = str(workdir / var.lower())
     mark = site.mark()
-    perf = subprocess.Popen(["perf", "record", "-q", "-k", "mono", "-F", str(FREQUENCY), "-o", str(data),
-                             "--", *program.command], env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    perf = driver.Program(["perf", "record", "-q", "-k", "mono", "-F", str(FREQUENCY), "-o", str(data),
+                           "--", *contender.command], home=os.environ.get("HOME", workdir / "home"), env=env,
+                          output=os.devnull, own_session=True)
     hit = site.wait_for(mark, lambda p: p.split("?", 1)[0] == measure.START_PATH, 60)
     time.sleep(0.5)
     # perf's own child is the program; ending perf's group ends both, and
     # perf writes its data on SIGINT.
     os.killpg(perf.pid, signal.SIGINT)
-    try:
-        perf.wait(20)
-    except subprocess.TimeoutExpired:
-        os.killpg(perf.pid, signal.SIGKILL)
-        perf.wait()
-    return None if hit is None else hit[1] / 1e9
+    perf.wait_for_exit(20)
+    return None if hit is None else hit[1].time_ns / 1e9
 
 
 def timeline(data, request_s):
@@ -96,12 +92,12 @@ def main():
         sys.exit("timeline: perf is not installed")
 
     scratch = Path(tempfile.mkdtemp(prefix="quillora-timeline-"))
-    site = measure.Site(Path(__file__).resolve().parent / "site.py", args.port, scratch / "site.log")
+    site = measure.start_site(args.port)
     try:
         start = site.url(measure.START_PATH)
         programs = [
-            measure.Program("ours", "Quillora", [str(args.program)]),
-            measure.Program("floor", "bare QWebEngineView", [str(args.floor), start]),
+            measure.Contender("ours", "Quillora", [str(args.program)]),
+            measure.Contender("floor", "bare QWebEngineView", [str(args.floor), start]),
         ]
         for program in programs:
             warm = measure.Session(program, site, scratch, 0.2)
