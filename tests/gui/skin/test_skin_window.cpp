@@ -459,6 +459,9 @@ void TestSkinWindow::textsStandOutFromTheirBackground()
     // The window changes its look with the palette, while it is open.
     QTRY_COMPARE(skin()->look().tone, tone);
     QTRY_VERIFY(Form1->isActiveWindow());
+    // Selected text is in the desktop's own selection colours; the box's
+    // text is measured as it rests.
+    Form1->Edit1->deselect();
 
     // Grabbed from the X server, once it shows the window in that look: what
     // the user sees, frame and controls alike.
@@ -475,14 +478,40 @@ void TestSkinWindow::textsStandOutFromTheirBackground()
     QVERIFY2(shown, "the screen never showed the window in its look");
 
     QStringList unreadable;
-    for (const auto &[what, area] : textsOfTheWindow()) {
-        const DrawnText drawn = drawnTextIn(screen, area);
-        const qreal ratio = contrast(drawn.text, drawn.background);
-        if (ratio < 4.5 || drawn.textPixels < 3) {
-            unreadable.append(QStringLiteral("%1: %2 on %3, %4:1").arg(what, drawn.text.name(), drawn.background.name())
-                                  .arg(ratio, 0, 'f', 2));
+    auto measure = [&unreadable](const QImage &image, const QList<QPair<QString, QRect>> &texts) {
+        for (const auto &[what, area] : texts) {
+            const DrawnText drawn = drawnTextIn(image, area);
+            const qreal ratio = contrast(drawn.text, drawn.background);
+            if (ratio < 4.5 || drawn.textPixels < 3) {
+                unreadable.append(QStringLiteral("%1: %2 on %3, %4:1")
+                                      .arg(what, drawn.text.name(), drawn.background.name())
+                                      .arg(ratio, 0, 'f', 2));
+            }
         }
+    };
+    measure(screen, textsOfTheWindow());
+
+    // The system menu's items that can be chosen; disabled ones are exempt.
+    skin()->showSystemMenu(bar->mapToGlobal(QPoint(0, bar->height())));
+    QMenu *menu = skin()->systemMenu();
+    QVERIFY(menu);
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    menu->setActiveAction(nullptr);
+    QList<QPair<QString, QRect>> items;
+    for (QAction *action : commands(menu)) {
+        if (action->isEnabled())
+            items.append({action->text(), menu->actionGeometry(action)});
     }
+    QVERIFY(!items.isEmpty());
+    QImage menuShown;
+    QVERIFY(QTest::qWaitFor([&] {
+        menuShown = menu->screen()->grabWindow(menu->winId()).toImage();
+        return !menuShown.isNull() && menuShown.size() == menu->size() * menu->devicePixelRatio()
+               && drawnTextIn(menuShown, items.first().second).textPixels > 0;
+    }, 10000));
+    measure(menuShown, items);
+    menu->hide();
+
     if (!unreadable.isEmpty())
         screen.save(QDir::temp().filePath(darkDesktop ? QStringLiteral("quillora-contrast-dark.png")
                                                       : QStringLiteral("quillora-contrast-desktop.png")));
