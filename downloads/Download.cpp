@@ -2,6 +2,7 @@
 
 #include "downloads/DownloadFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMetaEnum>
 #include <QWebEngineDownloadRequest>
@@ -33,7 +34,19 @@ Download::Download(QWebEngineDownloadRequest *request, DownloadFolder *folder, c
     : QObject(parent)
     , m_folder(folder)
     , m_fileName(fileName)
+    // Numbers only: no name the engine makes of it by adding its suffix can
+    // be the name of another download.
+    , m_partialName(QStringLiteral("download-%1").arg(request->id()))
 {
+    QString error;
+    m_privateFolder = folder->privateFolder(&error);
+    if (m_privateFolder.isEmpty()) {
+        request->cancel();
+        m_errorString = error;
+        m_state = State::Failed;
+        folder->release(fileName);
+        return;
+    }
     adopt(request);
 }
 
@@ -42,8 +55,6 @@ void Download::adopt(QWebEngineDownloadRequest *request)
     if (m_request)
         disconnect(m_request, nullptr, this, nullptr);
     m_request = request;
-    request->setDownloadDirectory(m_folder->path());
-    request->setDownloadFileName(m_fileName + DownloadFolder::partialSuffix());
     connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, &Download::updateFromRequest);
     connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, &Download::updateFromRequest);
     connect(request, &QWebEngineDownloadRequest::stateChanged, this, &Download::updateFromRequest);
@@ -52,7 +63,11 @@ void Download::adopt(QWebEngineDownloadRequest *request)
         if (isRunning())
             fail(tr("The download was stopped"));
     });
-    request->accept();
+    if (request->state() == QWebEngineDownloadRequest::DownloadRequested) {
+        request->setDownloadDirectory(m_privateFolder);
+        request->setDownloadFileName(m_partialName);
+        request->accept();
+    }
     updateFromRequest();
 }
 
@@ -75,6 +90,21 @@ QString Download::directory() const
     return m_folder->path();
 }
 
+void Download::hold()
+{
+    m_held = true;
+    updateFromRequest();
+}
+
+void Download::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    if (m_request && m_request->isPaused())
+        m_request->resume();
+}
+
 QString Download::filePath() const
 {
     return m_folder->filePath(m_fileName);
@@ -82,12 +112,7 @@ QString Download::filePath() const
 
 QString Download::partialPath() const
 {
-    return filePath() + DownloadFolder::partialSuffix();
-}
-
-QString Download::enginePartialPath() const
-{
-    return partialPath() + DownloadFolder::engineSuffix();
+    return m_privateFolder.isEmpty() ? QString() : QDir(m_privateFolder).filePath(m_partialName);
 }
 
 void Download::cancel()
@@ -107,8 +132,13 @@ void Download::updateFromRequest()
     m_receivedBytes = m_request->receivedBytes();
     m_totalBytes = m_request->totalBytes() > 0 ? m_request->totalBytes() : -1;
     switch (m_request->state()) {
-    case QWebEngineDownloadRequest::DownloadRequested:
     case QWebEngineDownloadRequest::DownloadInProgress:
+        // The engine pauses only what is in progress.
+        if (m_held && !m_request->isPaused())
+            m_request->pause();
+        emit changed();
+        break;
+    case QWebEngineDownloadRequest::DownloadRequested:
         emit changed();
         break;
     case QWebEngineDownloadRequest::DownloadCompleted:
@@ -128,9 +158,11 @@ void Download::complete()
 {
     // The final name was free when the download began, but something may
     // have taken it since.
-    const QString name = m_folder->moveIn(partialPath(), m_fileName);
+    const QString finished = QDir(m_request->downloadDirectory()).filePath(m_request->downloadFileName());
+    QString error;
+    const QString name = m_folder->moveIn(finished, m_fileName, &error);
     if (name.isEmpty()) {
-        fail(tr("Could not save the file as %1").arg(m_fileName));
+        fail(tr("Could not save the file as %1: %2").arg(m_fileName, error));
         return;
     }
     m_folder->release(m_fileName);
@@ -157,6 +189,9 @@ void Download::finish(State state)
 
 void Download::removePartial()
 {
+    // Only what the engine wrote for this download, in the private folder.
+    if (m_privateFolder.isEmpty())
+        return;
     QFile::remove(partialPath());
-    QFile::remove(enginePartialPath());
+    QFile::remove(partialPath() + DownloadFolder::engineSuffix());
 }

@@ -7,9 +7,10 @@
 class DownloadFolder;
 class QWebEngineDownloadRequest;
 
-// One file being saved. The engine writes to a partial name next to the
-// final one; the file gets its final name only once it is complete, and a
-// download that fails or is cancelled leaves no file behind.
+// One file being saved. The engine writes it in the folder's private folder;
+// it is moved out under its name only once it is complete, and a download
+// that fails or is cancelled leaves no file behind. One that cannot start
+// (the folder cannot be written) is Failed from the start.
 class Download : public QObject
 {
     Q_OBJECT
@@ -35,14 +36,20 @@ public:
     QString fileName() const { return m_fileName; }
     QString directory() const;
     QString filePath() const;
+    // Where the engine writes it while it runs.
     QString partialPath() const;
-    QString enginePartialPath() const;
     qint64 receivedBytes() const { return m_receivedBytes; }
     // -1 while the size is not known.
     qint64 totalBytes() const { return m_totalBytes; }
     QString errorString() const { return m_errorString; }
 
     void cancel();
+
+    // A held download goes no further than the engine's first bytes, paused,
+    // until it is released.
+    void hold();
+    void release();
+    bool isHeld() const { return m_held; }
 
 signals:
     void changed();
@@ -58,6 +65,9 @@ private:
     QPointer<QWebEngineDownloadRequest> m_request;
     DownloadFolder *m_folder = nullptr;
     QString m_fileName;
+    QString m_partialName;
+    QString m_privateFolder;
+    bool m_held = false;
     QString m_errorString;
     qint64 m_receivedBytes = 0;
     qint64 m_totalBytes = -1;

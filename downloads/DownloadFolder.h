@@ -1,25 +1,34 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QString>
 
 // The folder downloads are saved in, and the one place that decides which
-// names in it are free. A name is taken by anything in the folder (a
-// dangling symbolic link too) and by every name a running download holds,
-// with the partial names it writes under.
+// names in it are free and what is written there.
+//
+// The engine never writes in the folder itself: it writes in a private
+// folder inside it (mode 0700, on the same file system), which the program
+// made and alone uses, and a finished file is moved out under a free name
+// without replacing anything. So no file the program did not make is ever
+// removed or changed, whatever the engine or a page names its files.
 class DownloadFolder
 {
+    Q_DECLARE_TR_FUNCTIONS(DownloadFolder)
+
 public:
     explicit DownloadFolder(const QString &path);
+    // Removes the private folder if it is empty.
+    ~DownloadFolder();
+
+    DownloadFolder(const DownloadFolder &) = delete;
+    DownloadFolder &operator=(const DownloadFolder &) = delete;
 
     QString path() const { return m_path; }
     QString filePath(const QString &name) const;
 
-    static QString partialSuffix() { return QStringLiteral(".part"); }
-    // The engine writes under a name of its own beside the partial one and
-    // renames it to the partial name when it is done.
-    static QString engineSuffix() { return QStringLiteral(".download"); }
-
+    // A name is taken by anything in the folder (a dangling symbolic link
+    // too) and by every name a running download holds.
     bool isTaken(const QString &name) const;
 
     // A free name for what a server or page suggests, held until release().
@@ -27,12 +36,21 @@ public:
     QString reserve(const QString &suggested, const QString &fallback);
     void release(const QString &name);
 
+    // The private folder the engine writes in, made when first needed.
+    // Empty when it cannot be made; `error` then says why, naming the folder.
+    QString privateFolder(QString *error);
+    // The engine adds this to a name while it writes under it.
+    static QString engineSuffix() { return QStringLiteral(".download"); }
+    // Removes the private folder if nothing is left in it.
+    void removePrivateFolderIfEmpty();
+
     // Moves a finished file in under `name`, or the next free name if `name`
     // appeared meanwhile; never replaces anything. Returns the name it got,
-    // or an empty string when it could not be moved.
-    QString moveIn(const QString &source, const QString &name) const;
+    // or an empty string and the reason in `error`.
+    QString moveIn(const QString &source, const QString &name, QString *error = nullptr) const;
 
 private:
     QString m_path;
+    QString m_private;
     QSet<QString> m_reserved;
 };

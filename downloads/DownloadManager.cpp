@@ -62,6 +62,14 @@ void DownloadManager::cancelAll()
         download->cancel();
 }
 
+void DownloadManager::tidyFolder()
+{
+    // A download just accepted may not have written yet: the private folder
+    // goes only when nothing runs.
+    if (runningCount() == 0)
+        m_folder->removePrivateFolderIfEmpty();
+}
+
 QString DownloadManager::downloadFolder()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
@@ -80,8 +88,6 @@ void DownloadManager::accept(QWebEngineDownloadRequest *request)
             return;
         }
     }
-    QDir().mkpath(m_folder->path());
-
     // The engine joins its suggested name to the folder as it is, so a page
     // could name "../x" or "/x"; only a plain name goes in.
     const QString fallback = SafeFileName::plain(request->url().fileName());
@@ -90,6 +96,7 @@ void DownloadManager::accept(QWebEngineDownloadRequest *request)
     const QString name = m_folder->reserve(request->suggestedFileName(), fallback);
 
     auto *download = new Download(request, m_folder.get(), name, this);
+    connect(download, &Download::finished, this, &DownloadManager::tidyFolder);
     m_downloads.append(download);
     emit downloadStarted(download);
 }

@@ -47,6 +47,7 @@ signals:
 
 private:
     void accept(QWebEngineDownloadRequest *request);
+    void tidyFolder();
 
     std::unique_ptr<DownloadFolder> m_folder;
     QList<Download *> m_downloads;

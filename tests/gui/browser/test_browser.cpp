@@ -92,6 +92,19 @@ QStringList folderEntries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// What the engine writes while downloads run, all of it in the program's
+// private folder inside the download folder; anything else is named as such.
+QStringList partialFiles(const QString &folder)
+{
+    QStringList files;
+    for (const QString &name : folderEntries(folder)) {
+        if (!name.startsWith(QLatin1String(".quillora-")))
+            return {QStringLiteral("outside the private folder: ") + name};
+        files += folderEntries(QDir(folder).filePath(name));
+    }
+    return files;
+}
+
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -356,10 +369,12 @@ void TestBrowser::stripShowsProgressThenOpensTheFile()
     QCOMPARE(stripItems().at(0)->findChild<QLabel *>(QStringLiteral("fileName"))->text(), QStringLiteral("held (1).bin"));
     QCOMPARE(stripItems().at(1)->findChild<QLabel *>(QStringLiteral("fileName"))->text(), QStringLiteral("held.bin"));
     // Only partial files while they run, one each.
-    const QStringList partial = folderEntries(m_folder);
+    const QStringList partial = partialFiles(m_folder);
     QCOMPARE(partial.size(), 2);
-    QVERIFY2(partial.at(0).startsWith(QLatin1String("held (1).bin.part")), qPrintable(partial.at(0)));
-    QVERIFY2(partial.at(1).startsWith(QLatin1String("held.bin.part")), qPrintable(partial.at(1)));
+    for (DownloadItemWidget *item : stripItems()) {
+        const QString own = QFileInfo(item->download()->partialPath()).fileName();
+        QVERIFY2(partial.contains(own) || partial.contains(own + QStringLiteral(".download")), qPrintable(partial.join(' ')));
+    }
 
     // Docked along the bottom of the browser area; the window's layout is as it was.
     QCOMPARE(strip->parentWidget(), browser());
@@ -412,9 +427,9 @@ void TestBrowser::cancelledDownloadLeavesNothing()
     DownloadItemWidget *item = stripItems().at(0);
     QTRY_VERIFY_WITH_TIMEOUT(item->download()->receivedBytes() > 0, 30000);
     // Only a partial file, never the final name, while it runs.
-    QTRY_VERIFY_WITH_TIMEOUT(!folderEntries(m_folder).isEmpty(), 30000);
-    for (const QString &name : folderEntries(m_folder))
-        QVERIFY2(name.startsWith(QLatin1String("trickle.bin.part")), qPrintable(name));
+    QTRY_VERIFY_WITH_TIMEOUT(!partialFiles(m_folder).isEmpty(), 30000);
+    for (const QString &name : partialFiles(m_folder))
+        QVERIFY2(name.startsWith(QFileInfo(item->download()->partialPath()).fileName()), qPrintable(name));
     auto *progress = item->findChild<QProgressBar *>(QStringLiteral("progress"));
     QVERIFY(progress->isVisible());
     QVERIFY(progress->text().endsWith(QStringLiteral(" of ") + DownloadItemWidget::formatBytes(Q_INT64_C(1) << 32)));
@@ -571,9 +586,9 @@ void TestBrowser::closingWhileBusyExitsCleanly()
     QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("busy\n"), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(m_site.requestCount(QStringLiteral("/hang")) > hangs, 30000);
     const QString folder = QDir(home.path()).filePath(QStringLiteral("Downloads"));
-    QVERIFY(!folderEntries(folder).isEmpty());
-    for (const QString &name : folderEntries(folder))
-        QVERIFY2(name.startsWith(QLatin1String("trickle.bin.part")), qPrintable(name));
+    QVERIFY(!partialFiles(folder).isEmpty());
+    for (const QString &name : partialFiles(folder))
+        QVERIFY2(name.startsWith(QLatin1String("download-")), qPrintable(name));
 
     // Closed as a user closes it: through the window manager.
     QCOMPARE(QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-F"), QStringLiteral("-c"), windowTitle}), 0);

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -42,6 +44,9 @@ private slots:
     void movingInNeverReplaces_data();
     void movingInNeverReplaces();
     void movingInAMissingFileFails();
+    void privateFolderIsTheProgramsAlone();
+    void folderThatCannotBeWrittenSaysWhy_data();
+    void folderThatCannotBeWrittenSaysWhy();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -65,10 +70,9 @@ void TestDownloadFolder::reservedNameIsFree_data()
     QTest::newRow("file of that name") << QStringList{"a.pdf"} << QStringList{} << QStringList{} << "a.pdf" << "a (1).pdf";
     QTest::newRow("dangling link of that name")
         << QStringList{} << QStringList{"a.pdf"} << QStringList{} << "a.pdf" << "a (1).pdf";
-    QTest::newRow("partial file of that name")
-        << QStringList{"a.pdf.part"} << QStringList{} << QStringList{} << "a.pdf" << "a (1).pdf";
-    QTest::newRow("engine's partial file of that name")
-        << QStringList{"a.pdf.part.download"} << QStringList{} << QStringList{} << "a.pdf" << "a (1).pdf";
+    // Nothing writes partial files beside the saved ones.
+    QTest::newRow("other files beside it")
+        << QStringList{"a.pdf.part", "a.pdf.download"} << QStringList{} << QStringList{} << "a.pdf" << "a.pdf";
     QTest::newRow("held by a running download")
         << QStringList{} << QStringList{} << QStringList{"a.pdf"} << "a.pdf" << "a (1).pdf";
     QTest::newRow("copies taken in both ways")
@@ -150,6 +154,69 @@ void TestDownloadFolder::movingInAMissingFileFails()
     DownloadFolder folder(m_dir->path());
     QCOMPARE(folder.moveIn(folder.filePath(QStringLiteral("gone.part")), QStringLiteral("gone")), QString());
     QCOMPARE(entries(m_dir->path()), QStringList{});
+}
+
+void TestDownloadFolder::privateFolderIsTheProgramsAlone()
+{
+    const QString path = m_dir->filePath(QStringLiteral("Downloads"));
+    QString privatePath;
+    {
+        DownloadFolder folder(path);
+        QString error;
+        privatePath = folder.privateFolder(&error);
+        QVERIFY2(!privatePath.isEmpty(), qPrintable(error));
+        // Inside the folder, so that moving a file out is a rename on one file system.
+        QCOMPARE(QFileInfo(privatePath).absolutePath(), QFileInfo(path).absoluteFilePath());
+        QVERIFY(QFileInfo(privatePath).fileName().startsWith(QLatin1String(".quillora-")));
+        QCOMPARE(QFileInfo(privatePath).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(folder.privateFolder(&error), privatePath);
+
+        // Left while something is in it; gone once it is empty.
+        writeFile(QDir(privatePath).filePath(QStringLiteral("download-1")), "partial");
+        folder.removePrivateFolderIfEmpty();
+        QVERIFY(QFileInfo(privatePath).isDir());
+        QCOMPARE(folder.moveIn(QDir(privatePath).filePath(QStringLiteral("download-1")), QStringLiteral("a.pdf")),
+            QStringLiteral("a.pdf"));
+        folder.removePrivateFolderIfEmpty();
+        QVERIFY(!QFileInfo::exists(privatePath));
+        // Made again when needed.
+        privatePath = folder.privateFolder(&error);
+        QVERIFY(QFileInfo(privatePath).isDir());
+    }
+    // And gone with the folder object.
+    QVERIFY(!QFileInfo::exists(privatePath));
+    QCOMPARE(entries(path), QStringList{"a.pdf"});
+}
+
+void TestDownloadFolder::folderThatCannotBeWrittenSaysWhy_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a file where the folder should be") << false << "Not a directory";
+    QTest::newRow("a folder without write permission") << true << "Permission denied";
+}
+
+void TestDownloadFolder::folderThatCannotBeWrittenSaysWhy()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, reason);
+    const QString path = m_dir->filePath(QStringLiteral("Downloads"));
+    if (readOnly) {
+        if (geteuid() == 0)
+            QSKIP("root writes in any folder");
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
+    } else {
+        writeFile(path, "not a folder");
+    }
+    DownloadFolder folder(path);
+    QString error;
+    QCOMPARE(folder.privateFolder(&error), QString());
+    QCOMPARE(error, path + QStringLiteral(" cannot be written: ") + reason);
+    if (readOnly)
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QTEST_GUILESS_MAIN(TestDownloadFolder)

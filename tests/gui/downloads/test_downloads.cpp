@@ -25,6 +25,12 @@ QStringList folderEntries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QToolButton *dismissButton(DownloadItemWidget *item)
 {
     return item->findChild<QToolButton *>(QStringLiteral("dismissButton"));
@@ -61,6 +67,9 @@ private slots:
 
     void savedNameIsWhatTheStripShows_data();
     void savedNameIsWhatTheStripShows();
+    void neverReplacesWhatAppearsWhileItRuns_data();
+    void neverReplacesWhatAppearsWhileItRuns();
+    void folderThatCannotBeWrittenFailsWithTheReason();
     void modelOwnsTheDownloadsTheStripShowsThem();
     void removingARunningDownloadCancelsIt();
 
@@ -79,6 +88,12 @@ void TestDownloads::initTestCase()
 {
     QVERIFY(m_site.listen());
     m_site.route(QStringLiteral("/a.bin"), {"application/octet-stream", QByteArray("whole file\n").repeated(50)});
+    m_site.route(QStringLiteral("/victim"),
+        {"application/pdf", QByteArray("%PDF victim ").repeated(2000), LoopbackSite::Delivery::Held,
+            {"Content-Disposition: attachment; filename=\"victim.pdf\""}});
+    m_site.route(QStringLiteral("/victim-part"),
+        {"application/octet-stream", "second download", LoopbackSite::Delivery::Whole,
+            {"Content-Disposition: attachment; filename=\"victim.pdf.part\""}});
     m_site.route(QStringLiteral("/held.bin"),
         {"application/octet-stream", QByteArray(64 * 1024, 'h'), LoopbackSite::Delivery::Held});
 }
@@ -148,6 +163,73 @@ void TestDownloads::savedNameIsWhatTheStripShows()
     auto *label = strip.items().at(0)->findChild<QLabel *>(QStringLiteral("fileName"));
     QCOMPARE(label->text(), saved);
     QCOMPARE(label->toolTip(), saved);
+}
+
+void TestDownloads::neverReplacesWhatAppearsWhileItRuns_data()
+{
+    QTest::addColumn<QString>("userFile");
+    QTest::addColumn<QString>("otherDownload");
+    QTest::addColumn<QString>("savedAs");
+
+    QTest::newRow("user's file named like the engine's partial file") << "victim.pdf.part" << "" << "victim.pdf";
+    QTest::newRow("finished download named like the partial file") << "" << "/victim-part" << "victim.pdf";
+    QTest::newRow("user's file under the chosen name") << "victim.pdf" << "" << "victim (1).pdf";
+}
+
+void TestDownloads::neverReplacesWhatAppearsWhileItRuns()
+{
+    QFETCH(QString, userFile);
+    QFETCH(QString, otherDownload);
+    QFETCH(QString, savedAs);
+    const QDir folder(m_folder->path());
+
+    startDownload(QStringLiteral("/victim"));
+    Download *victim = m_model->downloads().at(0);
+    QTRY_VERIFY_WITH_TIMEOUT(victim->receivedBytes() > 0, 30000);
+    QCOMPARE(victim->fileName(), QStringLiteral("victim.pdf"));
+    QStringList expected{savedAs};
+    if (!userFile.isEmpty()) {
+        QFile file(folder.filePath(userFile));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the user's own");
+        expected << userFile;
+    }
+    if (!otherDownload.isEmpty()) {
+        startDownload(otherDownload);
+        QTRY_COMPARE_WITH_TIMEOUT(completedCount(), 1, 30000);
+        expected << m_model->downloads().at(1)->fileName();
+    }
+    m_site.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(victim->state(), Download::State::Completed, 30000);
+
+    expected.sort();
+    QCOMPARE(folderEntries(folder.path()), expected);
+    QCOMPARE(victim->fileName(), savedAs);
+    QVERIFY(contents(folder.filePath(savedAs)).startsWith("%PDF victim "));
+    if (!userFile.isEmpty())
+        QCOMPARE(contents(folder.filePath(userFile)), QByteArray("the user's own"));
+    if (!otherDownload.isEmpty())
+        QCOMPARE(contents(folder.filePath(QStringLiteral("victim.pdf.part"))), QByteArray("second download"));
+}
+
+void TestDownloads::folderThatCannotBeWrittenFailsWithTheReason()
+{
+    const QString path = m_folder->filePath(QStringLiteral("Downloads"));
+    QFile blocker(path);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    delete m_model;
+    m_model = new DownloadManager(m_profile, path);
+
+    startDownload(QStringLiteral("/a.bin"));
+    Download *download = m_model->downloads().at(0);
+    QCOMPARE(download->state(), Download::State::Failed);
+    DownloadStrip strip(m_model);
+    DownloadItemWidget *item = strip.items().at(0);
+    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("status"))->text(),
+        QStringLiteral("Failed: %1 cannot be written: Not a directory").arg(path));
+    QVERIFY(!item->findChild<QToolButton *>(QStringLiteral("openButton"))->isVisible());
+    QCOMPARE(folderEntries(m_folder->path()), QStringList{"Downloads"});
 }
 
 void TestDownloads::modelOwnsTheDownloadsTheStripShowsThem()
