@@ -55,7 +55,8 @@ void BrowserArea::placeOverlay(const Overlay &overlay) const
         return;
     const QRect page = m_view->geometry();
     const Qt::Alignment horizontal = overlay.alignment & Qt::AlignHorizontal_Mask;
-    QSize size = widget->sizeHint().boundedTo(page.size()).expandedTo(QSize(0, 0));
+    QSize size = widget->sizeHint().expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize());
+    size = size.boundedTo(page.size()).expandedTo(QSize(0, 0));
     if (!horizontal)
         size.setWidth(page.width());
     QRect placed(QPoint(), size);

@@ -47,7 +47,7 @@ inline void clickOn(QWidget *widget, QPoint at = {}, Qt::MouseButton button = Qt
 }
 
 // The browser or the engine's widget inside it has the keyboard.
-inline bool focusIsInBrowser(TWebBrowser *browser)
+inline bool focusIsInBrowser(const QWidget *browser)
 {
     QWidget *focus = QApplication::focusWidget();
     return focus && (focus == browser || browser->isAncestorOf(focus));
