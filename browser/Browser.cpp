@@ -1,6 +1,7 @@
 #include "browser/Browser.h"
 
 #include "browser/BrowserArea.h"
+#include "browser/PagePrinter.h"
 #include "browser/PrivateProfile.h"
 #include "browser/WebPage.h"
 #include "browser/WebView.h"
@@ -9,6 +10,7 @@
 #include "downloads/view/DownloadStrip.h"
 
 #include <QCoreApplication>
+#include <QShortcut>
 
 Browser::Browser(BrowserArea *area)
     : QObject(area)
@@ -27,6 +29,13 @@ Browser::Browser(BrowserArea *area)
 
     m_page = new WebPage(m_profile, this);
     area->view()->setPage(m_page);
+
+    m_printer = new PagePrinter(area->view());
+    connect(area->view(), &WebView::printChosen, m_printer, &PagePrinter::print);
+    // Printing is the window's, from wherever the keyboard is in it.
+    auto *print = new QShortcut(QKeySequence::Print, area);
+    print->setContext(Qt::WindowShortcut);
+    connect(print, &QShortcut::activated, m_printer, &PagePrinter::print);
 
     // The program never deletes its window; the engine must still see the
     // page go before the profile, and running downloads must not leave files.

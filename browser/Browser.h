@@ -7,6 +7,7 @@
 
 class BrowserArea;
 class DownloadManager;
+class PagePrinter;
 class QWebEngineProfile;
 class UserInput;
 class WebPage;
@@ -27,6 +28,8 @@ public:
     WebPage *page() const { return m_page; }
     // The user's own presses on the view, as against what its page does.
     UserInput *userInput() const { return m_userInput; }
+    // Ctrl+P and the view's menu print what the page shows through it.
+    PagePrinter *printer() const { return m_printer; }
     DownloadManager *downloads() const { return m_downloads; }
     // Null until the first download starts.
     DownloadStrip *downloadStrip() const { return m_strip; }
@@ -38,6 +41,7 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     WebPage *m_page = nullptr;
     UserInput *m_userInput = nullptr;
+    PagePrinter *m_printer = nullptr;
     DownloadManager *m_downloads = nullptr;
     QPointer<DownloadStrip> m_strip;
 };

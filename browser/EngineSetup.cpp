@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QStringList>
@@ -35,6 +36,13 @@ bool hasGraphicsDevice()
 
 void prepareEngine()
 {
+    // What the engine reports about its own start stays out of the terminal:
+    // its set-up dump, and its note that the sandbox is off (said below in
+    // words a user reads), which goes to the default category, where nothing
+    // of the program's own goes at the info level. Rules in QT_LOGGING_RULES
+    // still win over these, for whoever asks for the messages.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\n"
+                                                    "default.info=false"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // A choice made in the environment is the user's; otherwise the page is
     // drawn in software where there is no graphics device to draw with.

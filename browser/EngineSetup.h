@@ -2,7 +2,8 @@
 
 namespace browser {
 
-// Must run before the application object is created. Draws pages in
+// Must run before the application object is created. Keeps the engine's
+// start-up diagnostics off the terminal. Draws pages in
 // software where there is no graphics device, and keeps the engine's sandbox
 // on, except as root, where Chromium cannot start with it; then it is turned
 // off and one line on stderr says so.

@@ -1,10 +1,25 @@
 #include "browser/WebView.h"
 
 #include "browser/EngineSetup.h"
+#include "desktop/DesktopShell.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QOpenGLWidget>
+#include <QUrl>
+#include <QWebEngineContextMenuRequest>
+
+namespace {
+
+// Only these go to the desktop's browser from the menu; anything else a page
+// links to is no address a user could read there.
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+} // namespace
 
 WebView::WebView(QWidget *parent)
     : QWebEngineView(parent)
@@ -26,7 +41,31 @@ WebView::WebView(QWidget *parent)
 void WebView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createStandardContextMenu();
-    menu->removeAction(pageAction(QWebEnginePage::ViewSource));
+    for (QWebEnginePage::WebAction dropped : {QWebEnginePage::ViewSource, QWebEnginePage::OpenLinkInNewTab,
+                                              QWebEnginePage::OpenLinkInNewWindow,
+                                              QWebEnginePage::OpenLinkInNewBackgroundTab,
+                                              QWebEnginePage::OpenLinkInThisWindow})
+        menu->removeAction(pageAction(dropped));
+
+    QAction *first = menu->actions().value(0);
+    const QUrl link = lastContextMenuRequest() ? lastContextMenuRequest()->linkUrl() : QUrl();
+    if (isWebAddress(link)) {
+        auto *open = new QAction(QStringLiteral("Open link"), menu);
+        connect(open, &QAction::triggered, this, [this] { triggerPageAction(QWebEnginePage::OpenLinkInThisWindow); });
+        auto *outside = new QAction(QStringLiteral("Open link in your web browser"), menu);
+        connect(outside, &QAction::triggered, this, [link] { DesktopShell::open(link.toEncoded()); });
+        menu->insertActions(first, {open, outside});
+        if (first)
+            menu->insertSeparator(first);
+    }
+    const QUrl shown = url();
+    if (isWebAddress(shown)) {
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Open page in your web browser"), this,
+                        [shown] { DesktopShell::open(shown.toEncoded()); });
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Print..."), this, &WebView::printChosen);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

@@ -38,6 +38,11 @@ UserInput *TWebBrowser::userInput() const
     return m_browser->userInput();
 }
 
+PagePrinter *TWebBrowser::printer() const
+{
+    return m_browser->printer();
+}
+
 DownloadManager *TWebBrowser::downloads() const
 {
     return m_browser->downloads();

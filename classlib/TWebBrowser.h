@@ -7,6 +7,7 @@
 class Browser;
 class DownloadManager;
 class DownloadStrip;
+class PagePrinter;
 class QWebEnginePage;
 class UserInput;
 
@@ -27,6 +28,8 @@ public:
     QWebEnginePage *page() const;
     // The user's own presses on the view, as against what its page does.
     UserInput *userInput() const;
+    // Ctrl+P and the context menu's Print open the print dialog through it.
+    PagePrinter *printer() const;
     DownloadManager *downloads() const;
     // Null until the first download starts.
     DownloadStrip *downloadStrip() const;

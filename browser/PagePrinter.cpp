@@ -1,0 +1,258 @@
+#include "browser/PagePrinter.h"
+
+#include <QMessageBox>
+#include <QPageRanges>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include <algorithm>
+
+namespace {
+
+PagePrinter::DialogHook dialogHook;
+
+// Runs in a world of its own, so that nothing the page's scripts changed
+// (its XMLHttpRequest, its location) takes part. Asks the engine for the
+// document again, which it answers from its cache as a rule, with the
+// page's own cookies and proxy. x-user-defined maps every byte to one
+// character, the only way a synchronous request hands back binary data.
+const char inspectScript[] = R"((function () {
+  if (document.contentType !== 'application/pdf')
+    return { document: false };
+  try {
+    var request = new XMLHttpRequest();
+    request.open('GET', location.href, false);
+    request.overrideMimeType('text/plain; charset=x-user-defined');
+    request.send();
+    if (request.status !== 200 && request.status !== 0)
+      return { document: true, ok: false };
+    return { document: true, ok: true, bytes: request.responseText };
+  } catch (e) {
+    return { document: true, ok: false };
+  }
+})())";
+
+QByteArray bytesOf(const QString &text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = static_cast<char>(text.at(i).unicode() & 0xff);
+    return bytes;
+}
+
+// Fine enough for any printer's output, small enough that a page's image
+// stays in the tens of megabytes.
+constexpr int maxRenderDpi = 300;
+
+bool printsToPdfFile(const QPrinter &printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+}
+
+} // namespace
+
+PagePrinter::PagePrinter(QWebEngineView *view)
+    : QObject(view)
+    , m_view(view)
+{
+    connect(view, &QWebEngineView::printFinished, this, [this](bool success) {
+        if (m_state == State::Printing)
+            finish(success);
+    });
+    connect(view, &QWebEngineView::pdfPrintingFinished, this, [this](const QString &, bool success) {
+        if (m_state == State::Printing)
+            finish(success);
+    });
+}
+
+PagePrinter::~PagePrinter() = default;
+
+void PagePrinter::setDialogHook(DialogHook hook)
+{
+    dialogHook = std::move(hook);
+}
+
+void PagePrinter::print()
+{
+    if (isBusy() || !m_view)
+        return;
+    // A later request replaces one still being answered: a page that never
+    // answers must not keep printing away for good.
+    m_state = State::Inspecting;
+    const quint64 request = ++m_request;
+    QPointer<PagePrinter> self(this);
+    m_view->page()->runJavaScript(QString::fromLatin1(inspectScript), QWebEngineScript::ApplicationWorld,
+                                  [self, request](const QVariant &result) {
+                                      if (self)
+                                          self->inspected(request, result);
+                                  });
+}
+
+void PagePrinter::inspected(quint64 request, const QVariant &result)
+{
+    if (request != m_request || m_state != State::Inspecting)
+        return;
+    const QVariantMap answer = result.toMap();
+    m_isDocument = answer.value(QStringLiteral("document")).toBool();
+    m_document.clear();
+    m_pdf.reset();
+    if (!m_isDocument) {
+        openDialog();
+        return;
+    }
+    if (!answer.value(QStringLiteral("ok")).toBool()) {
+        m_state = State::Printing;
+        finish(false);
+        return;
+    }
+    m_document = bytesOf(answer.value(QStringLiteral("bytes")).toString());
+    m_documentBuffer.close();
+    m_documentBuffer.setBuffer(&m_document);
+    m_documentBuffer.open(QIODevice::ReadOnly);
+    m_pdf = std::make_unique<QPdfDocument>();
+    auto loaded = [this] {
+        if (m_state != State::Inspecting || !m_pdf)
+            return;
+        switch (m_pdf->status()) {
+        case QPdfDocument::Status::Ready:
+            openDialog();
+            break;
+        case QPdfDocument::Status::Error:
+            m_state = State::Printing;
+            finish(false);
+            break;
+        default:
+            break;
+        }
+    };
+    connect(m_pdf.get(), &QPdfDocument::statusChanged, this, loaded);
+    m_pdf->load(&m_documentBuffer);
+    loaded();
+}
+
+void PagePrinter::openDialog()
+{
+    m_state = State::Dialog;
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setDocName(m_view->title());
+    if (dialogHook) {
+        dialogDone(dialogHook(*m_printer));
+        return;
+    }
+    auto *dialog = new QPrintDialog(m_printer.get(), m_view->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (m_isDocument && m_pdf)
+        dialog->setMinMax(1, std::max(1, m_pdf->pageCount()));
+    // Window-modal and without an event loop of its own: the program goes
+    // on meanwhile and nothing else waits for the user.
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::finished, this, [this](int result) { dialogDone(result == QDialog::Accepted); });
+    dialog->open();
+}
+
+void PagePrinter::dialogDone(bool accepted)
+{
+    if (m_state != State::Dialog)
+        return;
+    if (!accepted || !m_view) {
+        m_state = State::Idle;
+        m_printer.reset();
+        m_pdf.reset();
+        m_document.clear();
+        return;
+    }
+    m_state = State::Printing;
+    if (m_isDocument)
+        printDocument();
+    else
+        printPage();
+}
+
+void PagePrinter::printPage()
+{
+    if (printsToPdfFile(*m_printer))
+        m_view->printToPdf(m_printer->outputFileName(), m_printer->pageLayout(), m_printer->pageRanges());
+    else
+        m_view->print(m_printer.get());
+}
+
+void PagePrinter::printDocument()
+{
+    QPrinter &printer = *m_printer;
+    const QPageRanges ranges = printer.pageRanges();
+    if (printsToPdfFile(printer) && ranges.isEmpty()) {
+        QSaveFile file(printer.outputFileName());
+        finish(file.open(QIODevice::WriteOnly) && file.write(m_document) == m_document.size() && file.commit());
+        return;
+    }
+
+    const int pageCount = m_pdf->pageCount();
+    QList<int> pages;
+    for (int page = 0; page < pageCount; ++page) {
+        if (ranges.isEmpty() || ranges.contains(page + 1))
+            pages.append(page);
+    }
+    QPainter painter;
+    if (pages.isEmpty() || !painter.begin(&printer)) {
+        finish(false);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF area(QPointF(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
+    const qreal renderScale = std::min<qreal>(1.0, qreal(maxRenderDpi) / printer.resolution());
+    bool ok = true;
+    for (qsizetype i = 0; ok && i < pages.size(); ++i) {
+        if (i > 0 && !printer.newPage()) {
+            ok = false;
+            break;
+        }
+        // Each page as large as the paper's printable area allows, centred,
+        // in its own proportions.
+        const QSizeF points = m_pdf->pagePointSize(pages.at(i));
+        if (points.isEmpty())
+            continue;
+        const QSizeF fitted = points.scaled(area.size(), Qt::KeepAspectRatio);
+        const QRectF target(area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+        const QImage image = m_pdf->render(pages.at(i), (fitted * renderScale).toSize());
+        if (image.isNull()) {
+            ok = false;
+            break;
+        }
+        painter.fillRect(target, Qt::white);
+        painter.drawImage(target, image);
+    }
+    ok = painter.end() && ok;
+    finish(ok);
+}
+
+void PagePrinter::finish(bool success)
+{
+    if (m_state != State::Printing)
+        return;
+    m_state = State::Idle;
+    m_printer.reset();
+    m_pdf.reset();
+    m_documentBuffer.close();
+    m_document.clear();
+    if (!success && m_view) {
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillora"),
+                                    m_isDocument ? QStringLiteral("The document could not be printed.")
+                                                 : QStringLiteral("The page could not be printed."),
+                                    QMessageBox::Ok, m_view->window());
+        box->setObjectName(QStringLiteral("printFailure"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+    }
+    emit finished(success);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QBuffer>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QPdfDocument;
+class QPrinter;
+class QWebEngineView;
+
+// Prints what a view shows, once the user has confirmed the system's print
+// dialog. A PDF document prints as the document itself, every page of it (or
+// the pages chosen), and not as a picture of the viewer; a web page prints
+// through the engine. Printed to a PDF file, both keep their text: the
+// document is written as it came, the web page as the engine lays it out.
+class PagePrinter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PagePrinter(QWebEngineView *view);
+    ~PagePrinter() override;
+
+    // Asks for the dialog; nothing happens while a dialog is open or a job
+    // is under way.
+    void print();
+    bool isBusy() const { return m_state == State::Dialog || m_state == State::Printing; }
+
+    // Stands in for the dialog so that nothing waits for a user: it gets the
+    // printer to set up and says whether to print.
+    using DialogHook = std::function<bool(QPrinter &printer)>;
+    static void setDialogHook(DialogHook hook);
+
+signals:
+    void finished(bool success);
+
+private:
+    enum class State { Idle, Inspecting, Dialog, Printing };
+
+    void inspected(quint64 request, const QVariant &result);
+    void openDialog();
+    void dialogDone(bool accepted);
+    void printDocument();
+    void printPage();
+    void finish(bool success);
+
+    QPointer<QWebEngineView> m_view;
+    State m_state = State::Idle;
+    quint64 m_request = 0;
+    std::unique_ptr<QPrinter> m_printer;
+    // Set while the view shows a PDF document: its bytes, as the engine
+    // received them.
+    QByteArray m_document;
+    bool m_isDocument = false;
+    QBuffer m_documentBuffer;
+    std::unique_ptr<QPdfDocument> m_pdf;
+};

@@ -1,0 +1,369 @@
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/MainWindowFixture.h"
+#include "tests/gui/browser/LoopbackSite.h"
+
+#include "browser/PagePrinter.h"
+#include "browser/WebView.h"
+#include "classlib/TApplication.h"
+#include "classlib/TWebBrowser.h"
+#include "mainwindow/Unit1.h"
+
+#include <QBuffer>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPageRanges>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+
+#include <memory>
+
+namespace {
+
+// Only the loopback site may be reached; the window's own start page is
+// blocked before it leaves the machine.
+class LoopbackOnly : public QWebEngineUrlRequestInterceptor
+{
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme();
+        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && url.host() != QLatin1String("127.0.0.1"))
+            info.block(true);
+    }
+};
+
+const QStringList documentPages = {QStringLiteral("Eigenvalue chapter"), QStringLiteral("Determinant chapter"),
+                                   QStringLiteral("Orthogonal chapter")};
+
+// Three pages, one word each that only that page carries.
+QByteArray threePagePdf()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        QPainter painter(&writer);
+        painter.setFont(QFont(QStringLiteral("Liberation Sans"), 20));
+        for (qsizetype i = 0; i < documentPages.size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            painter.drawText(QPointF(300, 800), documentPages.at(i));
+        }
+    }
+    return buffer.data();
+}
+
+// A page long enough for two sheets, so that a page's whole length prints.
+QByteArray longWebPage()
+{
+    return "<!doctype html><html><head><title>Long page</title></head><body>"
+           "<h1>Vector spaces overview</h1>"
+           "<div style=\"height:2500px\"></div>"
+           "<p>Closing remarks on bases</p></body></html>";
+}
+
+struct PdfFacts {
+    int pages = -1;
+    QString text;
+};
+
+PdfFacts readPdf(const QString &path)
+{
+    PdfFacts facts;
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    if (!info.waitForFinished(30000) || info.exitCode() != 0)
+        return facts;
+    for (const QByteArray &line : info.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("Pages:"))
+            facts.pages = line.mid(6).trimmed().toInt();
+    }
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (text.waitForFinished(30000) && text.exitCode() == 0)
+        facts.text = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    return facts;
+}
+
+// Pages that are not blank, from pictures of them.
+int inkedPages(const QString &path, const QString &folder)
+{
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), path,
+                                              QDir(folder).filePath(QStringLiteral("sheet"))});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0)
+        return -1;
+    int inked = 0;
+    const QStringList sheets = QDir(folder).entryList({QStringLiteral("sheet*.png")}, QDir::Files, QDir::Name);
+    for (const QString &sheet : sheets) {
+        const QImage image(QDir(folder).filePath(sheet));
+        bool ink = false;
+        for (int y = 0; y < image.height() && !ink; ++y) {
+            for (int x = 0; x < image.width() && !ink; ++x)
+                ink = qGray(image.pixel(x, y)) < 128;
+        }
+        inked += ink ? 1 : 0;
+    }
+    return inked;
+}
+
+} // namespace
+
+class TestPrint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void documentToFileIsTheDocumentItself();
+    void documentPageRangePrintsThosePages_data();
+    void documentPageRangePrintsThosePages();
+    void webPageToFileKeepsItsText();
+    void cancelledDialogPrintsNothing();
+    void ctrlPOpensTheDialogFromAnywhere_data();
+    void ctrlPOpensTheDialogFromAnywhere();
+    void contextMenuPrintOpensTheDialog();
+    void realDialogIsWindowModalAndDoesNotBlock();
+    void unreadableDocumentIsReported();
+
+private:
+    TWebBrowser *browser() const { return Form1->wb1; }
+    WebView *view() const { return Form1->wb1->view(); }
+    void loadPage(const QString &path);
+    // Prints what the browser shows with the printer set up by `setUp`, and
+    // waits for the job to end.
+    bool printShown(const std::function<void(QPrinter &)> &setUp);
+
+    MainWindowFixture m_window;
+    LoopbackSite m_site;
+    LoopbackOnly m_guard;
+    QTemporaryDir m_out;
+    int m_dialogs = 0;
+};
+
+void TestPrint::initTestCase()
+{
+    QVERIFY(m_site.listen());
+    QVERIFY(m_out.isValid());
+    m_site.route(QStringLiteral("/linear.pdf"), {"application/pdf", threePagePdf()});
+    m_site.route(QStringLiteral("/long"), {"text/html", longWebPage()});
+    m_site.route(QStringLiteral("/broken.pdf"), {"application/pdf", "%PDF-1.4 this is no document"});
+}
+
+void TestPrint::init()
+{
+    m_dialogs = 0;
+    m_window.open({.interceptor = &m_guard});
+}
+
+void TestPrint::cleanup()
+{
+    PagePrinter::setDialogHook({});
+    m_window.close();
+}
+
+void TestPrint::loadPage(const QString &path)
+{
+    const QUrl url = m_site.url(path);
+    QSignalSpy loads(view(), &QWebEngineView::loadFinished);
+    browser()->Navigate(url.toString());
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && view()->url() == url, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
+}
+
+bool TestPrint::printShown(const std::function<void(QPrinter &)> &setUp)
+{
+    PagePrinter::setDialogHook([this, setUp](QPrinter &printer) {
+        ++m_dialogs;
+        setUp(printer);
+        return true;
+    });
+    QSignalSpy done(browser()->printer(), &PagePrinter::finished);
+    browser()->printer()->print();
+    if (!QTest::qWaitFor([&] { return !done.isEmpty(); }, 60000))
+        return false;
+    return done.first().at(0).toBool();
+}
+
+void TestPrint::documentToFileIsTheDocumentItself()
+{
+    loadPage(QStringLiteral("/linear.pdf"));
+    const QString path = m_out.filePath(QStringLiteral("whole.pdf"));
+    QVERIFY(printShown([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+    }));
+    QCOMPARE(m_dialogs, 1);
+    const PdfFacts facts = readPdf(path);
+    QCOMPARE(facts.pages, 3);
+    for (const QString &words : documentPages)
+        QVERIFY2(facts.text.contains(words), qPrintable(facts.text));
+}
+
+void TestPrint::documentPageRangePrintsThosePages_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("the middle page") << 2 << 2;
+    QTest::newRow("the last two") << 2 << 3;
+    QTest::newRow("past the end") << 3 << 9;
+}
+
+// The pages go to the printer as the document draws them; a printer that
+// writes a file is the one that can be read back here.
+void TestPrint::documentPageRangePrintsThosePages()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    loadPage(QStringLiteral("/linear.pdf"));
+    const QString path = m_out.filePath(QStringLiteral("range-%1-%2.pdf").arg(from).arg(to));
+    QVERIFY(printShown([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(from, to);
+    }));
+    const int expected = std::min(to, int(documentPages.size())) - from + 1;
+    QCOMPARE(readPdf(path).pages, expected);
+    QTemporaryDir sheets;
+    QCOMPARE(inkedPages(path, sheets.path()), expected);
+}
+
+void TestPrint::webPageToFileKeepsItsText()
+{
+    loadPage(QStringLiteral("/long"));
+    const QString path = m_out.filePath(QStringLiteral("web.pdf"));
+    QVERIFY(printShown([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+    }));
+    const PdfFacts facts = readPdf(path);
+    QVERIFY2(facts.pages >= 2, qPrintable(QString::number(facts.pages)));
+    QVERIFY2(facts.text.contains(QStringLiteral("Vector spaces overview")), qPrintable(facts.text));
+    QVERIFY2(facts.text.contains(QStringLiteral("Closing remarks on bases")), qPrintable(facts.text));
+}
+
+void TestPrint::cancelledDialogPrintsNothing()
+{
+    loadPage(QStringLiteral("/linear.pdf"));
+    const QString path = m_out.filePath(QStringLiteral("cancelled.pdf"));
+    PagePrinter::setDialogHook([&](QPrinter &printer) {
+        ++m_dialogs;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return false;
+    });
+    QSignalSpy done(browser()->printer(), &PagePrinter::finished);
+    browser()->printer()->print();
+    QTRY_COMPARE(m_dialogs, 1);
+    QVERIFY(!browser()->printer()->isBusy());
+    QTest::qWait(300);
+    QVERIFY(done.isEmpty());
+    QVERIFY(!QFile::exists(path));
+    // And the next request opens the dialog again.
+    browser()->printer()->print();
+    QTRY_COMPARE(m_dialogs, 2);
+}
+
+void TestPrint::ctrlPOpensTheDialogFromAnywhere_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("the page") << QString();
+    QTest::newRow("the keyword box") << QStringLiteral("Edit1");
+    QTest::newRow("a button") << QStringLiteral("Button2");
+}
+
+void TestPrint::ctrlPOpensTheDialogFromAnywhere()
+{
+    QFETCH(QString, focus);
+    loadPage(QStringLiteral("/long"));
+    PagePrinter::setDialogHook([this](QPrinter &) {
+        ++m_dialogs;
+        return false;
+    });
+    QWidget *target = focus.isEmpty() ? view()->focusProxy() : Form1->findChild<QWidget *>(focus);
+    target->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(target->hasFocus());
+    QTest::keyClick(target, Qt::Key_P, Qt::ControlModifier);
+    QTRY_COMPARE(m_dialogs, 1);
+}
+
+void TestPrint::contextMenuPrintOpensTheDialog()
+{
+    loadPage(QStringLiteral("/long"));
+    PagePrinter::setDialogHook([this](QPrinter &) {
+        ++m_dialogs;
+        return false;
+    });
+    clickOn(view(), QPoint(view()->width() / 2, view()->height() / 2), Qt::RightButton);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+    QAction *print = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == QStringLiteral("Print..."))
+            print = action;
+    }
+    QVERIFY(print);
+    print->trigger();
+    menu->close();
+    QTRY_COMPARE(m_dialogs, 1);
+}
+
+void TestPrint::realDialogIsWindowModalAndDoesNotBlock()
+{
+    loadPage(QStringLiteral("/linear.pdf"));
+    QSignalSpy done(browser()->printer(), &PagePrinter::finished);
+    browser()->printer()->print();
+    QPrintDialog *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = Form1->findChild<QPrintDialog *>()) && dialog->isVisible(), 30000);
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QVERIFY(dialog->testOption(QAbstractPrintDialog::PrintToFile));
+    QCOMPARE(dialog->maxPage(), 3);
+    // A second request while the dialog is open opens no second one.
+    browser()->printer()->print();
+    QTest::qWait(200);
+    QCOMPARE(Form1->findChildren<QPrintDialog *>().size(), 1);
+    dialog->reject();
+    QTRY_VERIFY(!Form1->findChild<QPrintDialog *>());
+    QVERIFY(done.isEmpty());
+    QVERIFY(!browser()->printer()->isBusy());
+}
+
+void TestPrint::unreadableDocumentIsReported()
+{
+    loadPage(QStringLiteral("/broken.pdf"));
+    const QString path = m_out.filePath(QStringLiteral("broken-out.pdf"));
+    PagePrinter::setDialogHook([&](QPrinter &printer) {
+        ++m_dialogs;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    });
+    QSignalSpy done(browser()->printer(), &PagePrinter::finished);
+    browser()->printer()->print();
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 30000);
+    QCOMPARE(done.first().at(0).toBool(), false);
+    QCOMPARE(m_dialogs, 0);
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = Form1->findChild<QMessageBox *>(QStringLiteral("printFailure"))) && box->isVisible());
+    QCOMPARE(box->text(), QStringLiteral("The document could not be printed."));
+    box->accept();
+    QVERIFY(!QFile::exists(path));
+}
+
+QUILLORA_GUI_TEST_MAIN(TestPrint)
+#include "test_print.moc"
