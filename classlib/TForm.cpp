@@ -3,9 +3,13 @@
 #include "classlib/TApplication.h"
 #include "classlib/TComponent.h"
 
+#include <QChildEvent>
+#include <QLineEdit>
 #include <QMetaEnum>
 #include <QResizeEvent>
 #include <QShowEvent>
+
+#include <algorithm>
 
 TForm::TForm(QWidget *parent)
     : QWidget(parent)
@@ -82,6 +86,10 @@ void TForm::DoCreate()
         if (w->focusPolicy() & Qt::TabFocus)
             m_tabOrder.append(w);
     }
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (w->focusPolicy() & Qt::TabFocus)
+            m_builtControls.append(w);
+    }
     const QObjectList children = this->children();
     for (QObject *child : children) {
         auto *widget = qobject_cast<QWidget *>(child);
@@ -89,6 +97,7 @@ void TForm::DoCreate()
             widget->setParent(m_client);
     }
     reapplyTabOrder();
+    watchForAddedControls(this);
     m_client->raise();
     for (TComponent *component : findChildren<TComponent *>(Qt::FindDirectChildrenOnly))
         component->Loaded();
@@ -98,6 +107,7 @@ void TForm::DoCreate()
 
 void TForm::reapplyTabOrder()
 {
+    m_reapplyPending = false;
     // A control whose keyboard focus goes to a child of its own normally has
     // that child right behind it in the chain, and Qt moves the two together.
     // A child made later may sit elsewhere; then the child takes the
@@ -109,17 +119,108 @@ void TForm::reapplyTabOrder()
         }
         return false;
     };
+    QList<QWidget *> controls;
     QList<QWidget *> stops;
+    // The controls from each control down to the widget that really takes
+    // its keyboard stand for it.
+    QList<QWidget *> standIns;
+    QList<QWidget *> targets;
     for (const QPointer<QWidget> &control : std::as_const(m_tabOrder)) {
         if (!control)
             continue;
         QWidget *stop = control;
         while (stop->focusProxy() && stop->isAncestorOf(stop->focusProxy()) && !followsInChain(stop, stop->focusProxy()))
             stop = stop->focusProxy();
+        QWidget *target = control;
+        standIns.append(target);
+        while (target->focusProxy() && target->isAncestorOf(target->focusProxy())) {
+            target = target->focusProxy();
+            standIns.append(target);
+        }
+        controls.append(control);
         stops.append(stop);
+        targets.append(target);
     }
-    for (qsizetype i = 1; i < stops.size(); ++i)
-        QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
+
+    // A control added later follows the description's last control in the
+    // nearest area that holds one, or the control it was added into.
+    QList<QList<QWidget *>> followers(stops.size());
+    auto anchorOf = [&](QWidget *added) -> qsizetype {
+        for (QWidget *area = added->parentWidget(); area && area != this; area = area->parentWidget()) {
+            qsizetype last = -1;
+            for (qsizetype i = 0; i < controls.size(); ++i) {
+                if (controls.at(i) == area)
+                    return i;
+                if (area->isAncestorOf(controls.at(i)))
+                    last = i;
+            }
+            if (last >= 0)
+                return last;
+        }
+        return -1;
+    };
+    auto isBuilt = [this](QWidget *w) {
+        return std::any_of(m_builtControls.cbegin(), m_builtControls.cend(), [w](const QPointer<QWidget> &b) { return b == w; });
+    };
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->window() != this || isBuilt(w) || standIns.contains(w))
+            continue;
+        // What takes a control's keyboard holds its own parts.
+        if (std::any_of(targets.cbegin(), targets.cend(), [w](QWidget *target) { return target->isAncestorOf(w); }))
+            continue;
+        const qsizetype anchor = anchorOf(w);
+        if (anchor >= 0)
+            followers[anchor].append(w);
+    }
+
+    QList<QWidget *> order;
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        order.append(stops.at(i));
+        order.append(followers.at(i));
+    }
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
+void TForm::watchForAddedControls(QWidget *widget)
+{
+    widget->installEventFilter(this);
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded && m_created) {
+        auto *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType()) {
+            // The new control is not yet built when it is added; its place
+            // is found once the event loop comes round.
+            QWidget *widget = static_cast<QWidget *>(child);
+            watchForAddedControls(widget);
+            if (!m_reapplyPending) {
+                m_reapplyPending = true;
+                QMetaObject::invokeMethod(this, &TForm::reapplyTabOrder, Qt::QueuedConnection);
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm::focusActiveControl()
+{
+    if (m_activeControl.isEmpty())
+        return;
+    auto *control = findChild<QWidget *>(m_activeControl);
+    if (!control) {
+        qWarning("TForm: no control named %s", qPrintable(m_activeControl));
+        return;
+    }
+    // Taken when the window becomes active. An edit box opens with its text
+    // selected, so that what the user types first replaces it.
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->selectAll();
 }
 
 void TForm::showInitially()
@@ -144,6 +245,7 @@ void TForm::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     TApplication::Dispatch([this] { emit OnShow(this); });
+    focusActiveControl();
 }
 
 void TForm::resizeEvent(QResizeEvent *event)

@@ -19,6 +19,8 @@ class TForm : public QWidget
     Q_PROPERTY(QRect RestoredBounds READ RestoredBounds WRITE setRestoredBounds)
     // The window description names the state: wsNormal, wsMinimized or wsMaximized.
     Q_PROPERTY(QString WindowState READ initialWindowStateName WRITE setInitialWindowStateName)
+    // The control that has the keyboard when the window opens, by name.
+    Q_PROPERTY(QString ActiveControl READ ActiveControl WRITE setActiveControl)
 
 public:
     enum TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -46,6 +48,10 @@ public:
     // window keeps its size and the client shrinks or grows.
     void setFrame(TFormFrame *frame);
     TFormFrame *frame() const { return m_frame; }
+
+    QString ActiveControl() const { return m_activeControl; }
+    void setActiveControl(const QString &name) { m_activeControl = name; }
+
     QMargins frameMargins() const { return m_frameMargins; }
 
     // Resizes the window so that its client area gets the given size.
@@ -58,6 +64,10 @@ public:
 
     // Sets the tab order of the description again, for controls whose
     // focus has moved to a child since (such as a browser's page view).
+    // Controls added after the window was built follow the description's
+    // last control in the area they were added to (bars added to the
+    // browser's area come right after the page); this runs by itself
+    // whenever a control is added anywhere in the window.
     void reapplyTabOrder();
 
     // Shows the window in the state its description asks for.
@@ -71,14 +81,21 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeClientArea();
     bool isFrameWidget(QWidget *widget) const;
+    void watchForAddedControls(QWidget *widget);
+    void focusActiveControl();
 
     QWidget *m_client = nullptr;
     QList<QPointer<QWidget>> m_tabOrder;
     QPointer<TFormFrame> m_frame;
+    // Every control that could take the keyboard when the window was built.
+    QList<QPointer<QWidget>> m_builtControls;
+    QString m_activeControl;
+    bool m_reapplyPending = false;
     QMargins m_frameMargins;
     QRect m_restoredBounds;
     TWindowState m_initialState = wsNormal;

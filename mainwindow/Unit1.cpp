@@ -6,6 +6,8 @@
 #include "links/OutboundLinks.h"
 #include "search/SearchAddresses.h"
 
+#include <QShortcut>
+
 TForm1 *Form1 = nullptr;
 
 TForm1::TForm1(QWidget *parent)
@@ -27,6 +29,13 @@ TForm1::TForm1(QWidget *parent)
     bsBusinessSkinForm1 = m_ui->bsBusinessSkinForm1;
     bsSkinData1 = m_ui->bsSkinData1;
     bsCompressedStoredSkin1 = m_ui->bsCompressedStoredSkin1;
+
+    // The keys that take a browser to its address box take this window to
+    // its keyword box, from wherever the keyboard is.
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_D), QKeySequence(Qt::Key_F6)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &TForm1::focusKeywordBox);
+    }
 }
 
 TForm1::~TForm1()
@@ -39,6 +48,14 @@ void TForm1::applySizingRule()
     // Two separate settings, so the panel's children realign after each.
     Panel4->setHeight(ClientHeight() - 20);
     Panel4->setWidth(ClientWidth() - 20);
+}
+
+void TForm1::focusKeywordBox()
+{
+    // Selected, so that typing replaces the text; already in the box, the
+    // keyboard gets no new focus event that would select it.
+    Edit1->setFocus(Qt::ShortcutFocusReason);
+    Edit1->selectAll();
 }
 
 void TForm1::FormResize(QObject *)

@@ -53,6 +53,7 @@ public slots:
 
 private:
     void applySizingRule();
+    void focusKeywordBox();
 
     Ui::TForm1 *m_ui = nullptr;
 };
