@@ -373,6 +373,46 @@ def screenshot(path):
 
 
 # --------------------------------------------------------------------------
+# the main window's controls
+
+# Where the keyword box sits in the window's client area: the 10-pixel margin
+# plus its place in the band. A point well inside it, and clear of the
+# buttons below it, so that a click placed too low hits nothing.
+BOX_IN_CLIENT = (10 + 13 + 130, 10 + 33 + 10)
+# A skin may draw a caption bar inside the window, above the client area; the
+# click is tried this far lower until it lands in the box.
+CAPTION_ALLOWANCE = range(0, 73, 12)
+PROBE = "qz7"
+
+
+def click_into_keyword_box(window):
+    """Clicks into the box and proves it with a probe typed there. Returns
+    (how far below its place in a window without a caption bar the box was
+    found, what the box held after the probe): just the probe, if the click
+    cleared the placeholder.
+
+    The focus starts in the page, which a click in the window's lower half
+    cannot miss; a probe click that misses the box leaves it there, so copying
+    then yields the page's text, and every try has an answer."""
+    x, y, width, height = window_area(window)
+    click_at(x + width // 2, y + height * 3 // 4)
+    for allowance in CAPTION_ALLOWANCE:
+        click_at(x + BOX_IN_CLIENT[0], y + BOX_IN_CLIENT[1] + allowance)
+        xdotool("type", "--delay", "30", PROBE)
+        try:
+            copied = copy_all(timeout=20)
+        except Failure:
+            raise Failure(
+                "after a click into the window, select-all and copy gave nothing, so the focus is "
+                "neither in the page nor in the box: the clicks do not seem to reach the program "
+                "(something on the desktop may take the mouse button)") from None
+        if PROBE in copied:
+            log(f"the box was found {allowance} px below its place in a window without a caption bar")
+            return allowance, copied
+    raise Failure(f"no click landed in the keyword box, at any of {len(CAPTION_ALLOWANCE)} heights tried")
+
+
+# --------------------------------------------------------------------------
 # the clipboard
 
 

@@ -26,14 +26,6 @@ from loopback_site import LoopbackSite
 TYPED = "c# & C++ 100% "
 PASTED = "\u00e9\u6587\u6863 r\u00e9sum\u00e9"
 KEYWORDS = TYPED + PASTED
-# Where the keyword box sits in the window's client area: the 10-pixel margin
-# plus its place in the band. A point well inside it, and clear of the
-# buttons below it, so that a click placed too low hits nothing.
-BOX_IN_CLIENT = (10 + 13 + 130, 10 + 33 + 10)
-# A skin may draw a caption bar inside the window, above the client area; the
-# click is tried this far lower until it lands in the box.
-CAPTION_ALLOWANCE = range(0, 73, 12)
-PROBE = "qz7"
 # Another build tree may be running this test on the same port; take turns.
 PORT_WAIT = 300
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -97,29 +89,8 @@ class SearchAndLinks(driver.ProgramTestCase):
         self.one_run(["-platform", "offscreen", "--foo", "x"], "results-run2.png")
 
     def click_into_keyword_box(self, window):
-        """Clicks into the box and proves it: a probe typed there is all the
-        box holds, which also shows that the click cleared the placeholder.
-
-        The focus starts in the page, which a click in the window's lower
-        half cannot miss; a probe click that misses the box leaves it there,
-        so copying then yields the page's text, and every try has an answer."""
-        x, y, width, height = driver.window_area(window)
-        driver.click_at(x + width // 2, y + height * 3 // 4)
-        for allowance in CAPTION_ALLOWANCE:
-            driver.click_at(x + BOX_IN_CLIENT[0], y + BOX_IN_CLIENT[1] + allowance)
-            driver.xdotool("type", "--delay", "30", PROBE)
-            try:
-                copied = driver.copy_all(timeout=20)
-            except driver.Failure:
-                raise driver.Failure(
-                    "after a click into the window, select-all and copy gave nothing, so the focus is "
-                    "neither in the page nor in the box: the clicks do not seem to reach the program "
-                    "(something on the desktop may take the mouse button)") from None
-            if PROBE in copied:
-                driver.log(f"the box was found {allowance} px below its place in a window without a caption bar")
-                self.expect("a click into the box cleared the placeholder", copied, PROBE)
-                return
-        raise driver.Failure(f"no click landed in the keyword box, at any of {len(CAPTION_ALLOWANCE)} heights tried")
+        _, copied = driver.click_into_keyword_box(window)
+        self.expect("a click into the box cleared the placeholder", copied, driver.PROBE)
 
     def one_run(self, args, screenshot):
         site, port = self.site, OPTIONS.port
