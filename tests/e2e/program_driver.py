@@ -391,8 +391,8 @@ def click_into_keyword_box(window):
     found, what the box held after the probe): just the probe, if the click
     cleared the placeholder.
 
-    The focus starts in the page, which a click in the window's lower half
-    cannot miss; a probe click that misses the box leaves it there, so copying
+    A click in the window's lower half, which cannot miss, first puts the
+    focus in the page; a probe click that misses the box leaves it there, so copying
     then yields the page's text, and every try has an answer."""
     x, y, width, height = window_area(window)
     click_at(x + width // 2, y + height * 3 // 4)

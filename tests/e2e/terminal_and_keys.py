@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""The real program, started as a user would from a terminal, against a local
+site: it writes nothing there but, as root, its own line about the engine's
+sandbox, unless QT_LOGGING_RULES asks for the engine's messages; the keyboard
+is in the keyword box when the window opens, with the placeholder selected,
+and Ctrl+L, Alt+D and F6 bring it back there from the page."""
+
+import argparse
+import os
+import tempfile
+import unittest
+import urllib.parse
+
+import program_driver as driver
+from loopback_site import LoopbackSite
+
+OPTIONS = None
+PORT_WAIT = 300
+ROOT_LINE = "quillora: running as root, so the browser engine's sandbox is off"
+START_LINE = "GET /search/quillora.html HTTP/1.1"
+# The engine's helper processes write this themselves, outside Qt's logging,
+# when they show a PDF; nothing in the program can keep it off.
+HELPER_WARNING = "Warning: disabling flag --expose_wasm due to conflicting flags"
+
+
+class Base(driver.ProgramTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.site = LoopbackSite(OPTIONS.port, root=OPTIONS.site, wait_for_port=PORT_WAIT)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.stop()
+
+    def start_program(self, env=None):
+        """Starts it as from a desktop session's terminal, where the session
+        has a runtime folder, and waits for its window and its start page."""
+        runtime = tempfile.mkdtemp(prefix="quillora-runtime.")
+        os.chmod(runtime, 0o700)
+        self.addCleanup(os.rmdir, runtime)
+        variables = {"XDG_RUNTIME_DIR": runtime, "QT_LOGGING_RULES": None, "QT_MESSAGE_PATTERN": None}
+        variables.update(env or {})
+        seen = self.site.mark()
+        program = self.start([OPTIONS.program], env=variables)
+        driver.wait_until("the start page request",
+                          lambda: program.check_running() and START_LINE in self.site.lines(seen))
+        window = program.wait_for_window()
+        driver.wait_maximised(window)
+        return program, window
+
+    def close(self, program, window):
+        driver.close_window(window)
+        self.assertEqual(program.wait_for_exit(30), 0, "exit code 30 s after the close request (None: still running)")
+
+    def results_query(self, since):
+        """The search text of the first results request from `since` on."""
+        found = self.site.wait_for(since, lambda path: path.startswith("/search/quilloraresult.html?"), driver.WAIT)
+        self.assertIsNotNone(found, "no results request reached the site")
+        query = found[1].path.split("?", 1)[1]
+        fields = dict(pair.split("=", 1) for pair in query.split("&"))
+        return urllib.parse.unquote_plus(fields["q"])
+
+
+class QuietTerminal(Base):
+    def expected_lines(self):
+        return [ROOT_LINE] if os.geteuid() == 0 else []
+
+    def test_a_normal_run_prints_only_its_own_line(self):
+        program, window = self.start_program()
+        # A search whose results page reports what it shows: the engine has
+        # started, rendered and navigated by then.
+        driver.activate(window)
+        since = self.site.mark()
+        driver.xdotool("type", "--delay", "30", "quiet")
+        driver.xdotool("key", "Return")
+        self.assertIsNotNone(self.site.wait_for(since, lambda path: path.startswith("/shown?"), driver.WAIT),
+                             "the results page did not report what it shows")
+        self.close(program, window)
+        lines = [line for line in program.output().splitlines() if line.strip() and line != HELPER_WARNING]
+        self.assertEqual(lines, self.expected_lines(), program.output())
+
+    def test_logging_rules_of_the_user_still_apply(self):
+        program, window = self.start_program({"QT_LOGGING_RULES": "qt.webenginecontext.info=true"})
+        self.close(program, window)
+        self.assertIn("qt.webenginecontext:", program.output())
+
+
+class KeywordBoxKeys(Base):
+    def test_typing_at_once_replaces_the_placeholder(self):
+        program, window = self.start_program()
+        driver.activate(window)
+        since = self.site.mark()
+        driver.xdotool("type", "--delay", "30", "eigenvalues")
+        driver.xdotool("key", "Return")
+        self.assertEqual(self.results_query(since), "eigenvalues filetype:pdf")
+        self.close(program, window)
+
+    def test_keys_from_the_page_go_to_the_keyword_box(self):
+        program, window = self.start_program()
+        driver.activate(window)
+        since = self.site.mark()
+        driver.xdotool("type", "--delay", "30", "matrix")
+        driver.xdotool("key", "Return")
+        self.assertEqual(self.results_query(since), "matrix filetype:pdf")
+        # After a search the keyboard is in the page.
+        for key, words in (("ctrl+l", "rank"), ("alt+d", "trace"), ("F6", "kernel")):
+            with self.subTest(key):
+                since = self.site.mark()
+                driver.xdotool("key", "--clearmodifiers", key)
+                driver.xdotool("type", "--delay", "30", words)
+                driver.xdotool("key", "Return")
+                self.assertEqual(self.results_query(since), words + " filetype:pdf")
+        self.close(program, window)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    driver.add_loopback_options(parser)
+    OPTIONS = driver.parse_options(parser)
+    unittest.main(verbosity=2)
