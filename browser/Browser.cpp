@@ -2,6 +2,8 @@
 
 #include "browser/BrowserArea.h"
 #include "browser/PagePrinter.h"
+#include "browser/DocumentPreview.h"
+#include "browser/PreviewScheme.h"
 #include "browser/PrivateProfile.h"
 #include "browser/WebPage.h"
 #include "browser/WebView.h"
@@ -37,6 +39,10 @@ Browser::Browser(BrowserArea *area)
     print->setContext(Qt::WindowShortcut);
     connect(print, &QShortcut::activated, m_printer, &PagePrinter::print);
 
+    auto *previews = new PreviewScheme(m_profile);
+    m_profile->installUrlSchemeHandler(PreviewScheme::name(), previews);
+    m_preview = new DocumentPreview(area, m_downloads, m_userInput, previews, this);
+
     // The program never deletes its window; the engine must still see the
     // page go before the profile, and running downloads must not leave files.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Browser::release);
@@ -52,6 +58,9 @@ void Browser::release()
     if (!m_profile)
         return;
     m_downloads->cancelAll();
+    // Ends a running conversion and removes every converted document.
+    delete m_preview;
+    m_preview = nullptr;
     delete m_strip;
     delete m_page;
     m_page = nullptr;

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class BrowserArea;
+class DocumentPreview;
 class DownloadManager;
 class PagePrinter;
 class QWebEngineProfile;
@@ -33,6 +34,8 @@ public:
     DownloadManager *downloads() const { return m_downloads; }
     // Null until the first download starts.
     DownloadStrip *downloadStrip() const { return m_strip; }
+    // Office documents the user clicks, shown in place.
+    DocumentPreview *documentPreview() const { return m_preview; }
 
 private:
     void release();
@@ -44,4 +47,5 @@ private:
     PagePrinter *m_printer = nullptr;
     DownloadManager *m_downloads = nullptr;
     QPointer<DownloadStrip> m_strip;
+    DocumentPreview *m_preview = nullptr;
 };

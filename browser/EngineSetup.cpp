@@ -1,5 +1,7 @@
 #include "browser/EngineSetup.h"
 
+#include "browser/PreviewScheme.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
@@ -43,6 +45,7 @@ void prepareEngine()
     // still win over these, for whoever asks for the messages.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\n"
                                                     "default.info=false"));
+    PreviewScheme::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // A choice made in the environment is the user's; otherwise the page is
     // drawn in software where there is no graphics device to draw with.

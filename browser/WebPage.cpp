@@ -1,5 +1,6 @@
 #include "browser/WebPage.h"
 
+#include "browser/PreviewScheme.h"
 #include "desktop/DesktopShell.h"
 
 #include <QUrl>
@@ -15,7 +16,8 @@ bool isFrameContent(const QUrl &url)
 
 bool goesToShell(const QUrl &url)
 {
-    return url.isValid() && !url.scheme().isEmpty() && !url.isLocalFile() && !isFrameContent(url);
+    // Our previews are nobody else's business.
+    return url.isValid() && !PreviewScheme::isPreview(url) && !url.scheme().isEmpty() && !url.isLocalFile() && !isFrameContent(url);
 }
 
 } // namespace
@@ -35,6 +37,11 @@ bool WebPage::loadsInView(const QUrl &url)
 
 bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
+    // A preview loads only where the program itself goes, never from a page.
+    if (PreviewScheme::isPreview(url)) {
+        return isMainFrame
+            && (type == NavigationTypeTyped || type == NavigationTypeBackForward || type == NavigationTypeReload);
+    }
     if (isMainFrame ? loadsInView(url) : isFrameContent(url))
         return true;
     if (isMainFrame && type == NavigationTypeLinkClicked && goesToShell(url))

@@ -1,6 +1,7 @@
 #include "classlib/TWebBrowser.h"
 
 #include "browser/Browser.h"
+#include "browser/DocumentPreview.h"
 #include "browser/WebView.h"
 #include "classlib/TForm.h"
 
@@ -22,6 +23,9 @@ TWebBrowser::~TWebBrowser()
 
 void TWebBrowser::Navigate(const QString &address)
 {
+    // A new search ends the conversion of the last document clicked.
+    if (DocumentPreview *preview = m_browser->documentPreview())
+        preview->cancel();
     // Addresses arrive fully encoded; QUrl keeps them as they are, except
     // that it writes escaped unreserved characters (%7E) plainly, which
     // RFC 3986 defines as the same address.

@@ -133,6 +133,14 @@ DocumentConverter::~DocumentConverter()
     // m_folder goes with everything in it.
 }
 
+void DocumentConverter::setTools(Tools tools)
+{
+    Q_ASSERT(!isBusy());
+    m_tools = std::move(tools);
+    m_availability.reset();
+    m_unavailableReason.clear();
+}
+
 QStringList DocumentConverter::sandboxArguments(const QString &office, const QString &in, const QString &out,
     const QString &profile, const QStringList &command)
 {

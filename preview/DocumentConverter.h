@@ -50,6 +50,10 @@ public:
     explicit DocumentConverter(Tools tools, QObject *parent = nullptr);
     ~DocumentConverter() override;
 
+    // Takes other tools; the next conversion checks them again. Only while
+    // nothing is converting.
+    void setTools(Tools tools);
+
     // The first call checks that the sandbox really starts here, which takes
     // a few milliseconds; later calls answer from that check.
     Availability availability();

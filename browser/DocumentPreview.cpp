@@ -1,0 +1,257 @@
+#include "browser/DocumentPreview.h"
+
+#include "browser/BrowserArea.h"
+#include "browser/PreviewScheme.h"
+#include "browser/UserInput.h"
+#include "desktop/DesktopShell.h"
+#include "downloads/Download.h"
+#include "downloads/DownloadManager.h"
+#include "preview/DocumentKind.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+
+QToolButton *makeButton(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+} // namespace
+
+DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, UserInput *input,
+    PreviewScheme *scheme, QObject *parent)
+    : QObject(parent)
+    , m_view(area->view())
+    , m_area(area)
+    , m_input(input)
+    , m_downloads(downloads)
+    , m_scheme(scheme)
+{
+    m_converter = new DocumentConverter(this);
+    connect(m_converter, &DocumentConverter::converted, this, &DocumentPreview::converted);
+    connect(m_converter, &DocumentConverter::failed, this, &DocumentPreview::failed);
+
+    m_tick = new QTimer(this);
+    m_tick->setInterval(1000);
+    connect(m_tick, &QTimer::timeout, this, &DocumentPreview::updateSeconds);
+
+    // After the download manager's own connection, so the download exists.
+    connect(m_view->page()->profile(), &QWebEngineProfile::downloadRequested, this, &DocumentPreview::considerDownload);
+    connect(m_view, &QWebEngineView::urlChanged, this, &DocumentPreview::showForUrl);
+
+    {
+        m_progress = makeBar(QStringLiteral("previewProgress"));
+        auto *layout = static_cast<QHBoxLayout *>(m_progress->layout());
+        m_progressText = new QLabel(m_progress);
+        m_progressText->setObjectName(QStringLiteral("previewProgressText"));
+        auto *line = new QProgressBar(m_progress);
+        line->setObjectName(QStringLiteral("previewProgressLine"));
+        line->setRange(0, 0);
+        line->setTextVisible(false);
+        line->setFixedSize(120, 10);
+        m_seconds = new QLabel(m_progress);
+        m_seconds->setObjectName(QStringLiteral("previewSeconds"));
+        auto *stop = makeButton(QStringLiteral("previewCancelButton"), tr("Cancel"), m_progress);
+        connect(stop, &QToolButton::clicked, this, &DocumentPreview::cancel);
+        layout->addWidget(m_progressText);
+        layout->addWidget(line);
+        layout->addWidget(m_seconds);
+        layout->addStretch(1);
+        layout->addWidget(stop);
+
+        m_bar = makeBar(QStringLiteral("previewBar"));
+        layout = static_cast<QHBoxLayout *>(m_bar->layout());
+        m_barText = new QLabel(m_bar);
+        m_barText->setObjectName(QStringLiteral("previewBarText"));
+        m_barText->setTextFormat(Qt::PlainText);
+        m_open = makeButton(QStringLiteral("previewOpenButton"), tr("Open"), m_bar);
+        m_showInFolder = makeButton(QStringLiteral("previewShowInFolderButton"), tr("Show in folder"), m_bar);
+        connect(m_open, &QToolButton::clicked, this, [this] {
+            DesktopShell::open(QUrl::fromLocalFile(m_shown.path).toEncoded());
+        });
+        connect(m_showInFolder, &QToolButton::clicked, this, [this] {
+            DesktopShell::open(QUrl::fromLocalFile(QFileInfo(m_shown.path).absolutePath()).toEncoded());
+        });
+        layout->addWidget(m_barText, 1);
+        layout->addWidget(m_open);
+        layout->addWidget(m_showInFolder);
+
+        m_note = makeBar(QStringLiteral("previewNote"));
+        layout = static_cast<QHBoxLayout *>(m_note->layout());
+        m_noteText = new QLabel(m_note);
+        m_noteText->setObjectName(QStringLiteral("previewNoteText"));
+        m_noteText->setTextFormat(Qt::PlainText);
+        m_noteText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto *dismiss = makeButton(QStringLiteral("previewNoteDismiss"), QStringLiteral("\u00d7"), m_note);
+        dismiss->setToolTip(tr("Close"));
+        connect(dismiss, &QToolButton::clicked, m_note, &QWidget::hide);
+        layout->addWidget(m_noteText, 1);
+        layout->addWidget(dismiss);
+    }
+    // Escape ends a conversion only while one runs; otherwise it goes on.
+    area->addEscapeHandler(BrowserArea::EscapeStep::Conversion, [guard = QPointer<DocumentPreview>(this)] {
+        return guard && guard->cancel();
+    });
+}
+
+DocumentPreview::~DocumentPreview()
+{
+    delete m_progress;
+    delete m_bar;
+    delete m_note;
+}
+
+QWidget *DocumentPreview::makeBar(const QString &objectName)
+{
+    auto *bar = new QFrame;
+    bar->setObjectName(objectName);
+    bar->setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(6, 2, 2, 2);
+    layout->setSpacing(6);
+    // Docked by its own height: that of one line of buttons.
+    QToolButton probe;
+    probe.setText(QStringLiteral("Open"));
+    bar->setFixedHeight(probe.sizeHint().height() + 6);
+    bar->hide();
+    m_area->addBar(bar, BrowserArea::BarPlace::Preview);
+    return bar;
+}
+
+void DocumentPreview::considerDownload(QWebEngineDownloadRequest *request)
+{
+    const QString extension = DocumentKind::previewExtension(request->mimeType(), request->suggestedFileName());
+    if (extension.isEmpty())
+        return;
+    // A page's own download is saved, never converted.
+    if (!m_input || !m_input->take())
+        return;
+    Download *download = nullptr;
+    for (Download *candidate : m_downloads ? m_downloads->downloads() : QList<Download *>()) {
+        if (candidate->isRunning() && candidate->id() == request->id())
+            download = candidate;
+    }
+    if (!download)
+        return;
+    const DocumentConverter::Availability availability = m_converter->availability();
+    if (availability != DocumentConverter::Availability::Ready) {
+        tellOnce(availability);
+        return;
+    }
+    QPointer<Download> watched(download);
+    connect(download, &Download::finished, this, [this, watched, extension] {
+        if (watched)
+            downloadFinished(watched, extension);
+    });
+}
+
+void DocumentPreview::downloadFinished(Download *download, const QString &extension)
+{
+    if (download->state() != Download::State::Completed)
+        return;
+    cancel();
+    m_converting = Original{download->filePath(), download->fileName()};
+    m_ticket = m_converter->convert(m_converting.path, extension);
+    m_sinceClick.start();
+    if (m_progress) {
+        m_progressText->setText(tr("Preparing a preview of %1").arg(m_converting.name));
+        updateSeconds();
+        m_progress->show();
+    }
+    m_tick->start();
+}
+
+void DocumentPreview::updateSeconds()
+{
+    if (m_seconds)
+        m_seconds->setText(tr("%n s", nullptr, static_cast<int>(m_sinceClick.elapsed() / 1000)));
+}
+
+bool DocumentPreview::cancel()
+{
+    if (!m_ticket)
+        return false;
+    m_converter->cancel(m_ticket);
+    m_ticket = 0;
+    hideProgress();
+    return true;
+}
+
+void DocumentPreview::hideProgress()
+{
+    m_tick->stop();
+    if (m_progress)
+        m_progress->hide();
+}
+
+void DocumentPreview::converted(DocumentConverter::Ticket ticket, const QString &pdfPath)
+{
+    if (ticket != m_ticket)
+        return;
+    m_ticket = 0;
+    hideProgress();
+    const QUrl url = m_scheme->publish(pdfPath, m_converting.name);
+    m_originals.insert(url.host(), m_converting);
+    if (m_view)
+        m_view->load(url);
+    emit previewLoading(url);
+}
+
+void DocumentPreview::failed(DocumentConverter::Ticket ticket, const QString &reason)
+{
+    if (ticket != m_ticket)
+        return;
+    m_ticket = 0;
+    hideProgress();
+    const QString message = tr("Could not preview %1: %2").arg(m_converting.name, reason);
+    showBar(message, m_converting);
+    emit previewFailed(message);
+}
+
+void DocumentPreview::showForUrl(const QUrl &url)
+{
+    const auto it = PreviewScheme::isPreview(url) ? m_originals.constFind(url.host()) : m_originals.constEnd();
+    if (it != m_originals.constEnd())
+        showBar(tr("Preview of %1").arg(it->name), *it);
+    else if (m_bar)
+        m_bar->hide();
+}
+
+void DocumentPreview::showBar(const QString &text, const Original &original)
+{
+    m_shown = original;
+    if (!m_bar)
+        return;
+    m_barText->setText(text);
+    m_bar->show();
+}
+
+void DocumentPreview::tellOnce(DocumentConverter::Availability availability)
+{
+    if (m_told || !m_note)
+        return;
+    m_told = true;
+    if (availability == DocumentConverter::Availability::NoOffice) {
+        m_noteText->setText(tr("Word, Excel, PowerPoint and RTF documents can be shown here once LibreOffice is "
+                               "installed: sudo apt install libreoffice-writer-nogui libreoffice-calc-nogui "
+                               "libreoffice-impress-nogui bubblewrap"));
+    } else {
+        m_noteText->setText(tr("Previews of documents are off: %1.").arg(m_converter->unavailableReason()));
+    }
+    m_note->show();
+}

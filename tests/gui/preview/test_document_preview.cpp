@@ -1,0 +1,482 @@
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/browser/LoopbackSite.h"
+
+#include "browser/Browser.h"
+#include "browser/DocumentPreview.h"
+#include "browser/PreviewScheme.h"
+#include "browser/WebView.h"
+#include "desktop/DesktopShell.h"
+#include "downloads/Download.h"
+#include "downloads/DownloadManager.h"
+#include "preview/DocumentConverter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWebEngineHistory>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class LoopbackOnly : public QWebEngineUrlRequestInterceptor
+{
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QUrl url = info.requestUrl();
+        const bool network = url.scheme().startsWith(QLatin1String("http")) || url.scheme().startsWith(QLatin1String("ws"));
+        if (network && url.host() != QLatin1String("127.0.0.1"))
+            info.block(true);
+    }
+};
+
+QByteArray fullPageLink(const QByteArray &href)
+{
+    return "<!doctype html><html><head><title>Link</title></head><body style=\"margin:0\">"
+           "<a href=\"" + href + "\" style=\"position:fixed;left:0;top:0;width:100%;height:100%;display:block;"
+           "background:#cde\">the document</a></body></html>";
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(QUILLORA_DOCUMENT_FIXTURES "/") + name;
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+int processesWith(const QByteArray &marker)
+{
+    int count = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker))
+            ++count;
+    }
+    return count;
+}
+
+void screenshot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUILLORA_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+#define CHECKED(call)                                                                                             \
+    do {                                                                                                          \
+        call;                                                                                                     \
+        if (QTest::currentTestFailed())                                                                           \
+            return;                                                                                               \
+    } while (false)
+
+class TestDocumentPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void clickedDocumentIsSavedAndPreviewed_data();
+    void clickedDocumentIsSavedAndPreviewed();
+    void backAndForwardDoNotConvertAgain();
+    void unreadableDocumentSaysWhy();
+    void slowConversionIsCancelled_data();
+    void slowConversionIsCancelled();
+    void documentAPageStartsIsOnlySaved();
+    void pageCannotReachAPreview();
+    void previewsOff_data();
+    void previewsOff();
+
+private:
+    TWebBrowser *browser() const { return Form1->wb1; }
+    WebView *view() const { return Form1->wb1->view(); }
+    DocumentPreview *preview() const { return Form1->wb1->browser()->documentPreview(); }
+    template<typename T> T *named(const char *name) const
+    {
+        return Form1->findChild<T *>(QLatin1String(name));
+    }
+    bool visible(const char *name) const
+    {
+        QWidget *widget = named<QWidget>(name);
+        return widget && widget->isVisible();
+    }
+    void openWindow();
+    void loadPage(const QString &pathAndQuery);
+    void clickDocument(const QString &name);
+    void usePreview(const QString &name, const QString &phrase);
+
+    LoopbackSite m_site;
+    LoopbackOnly m_guard;
+    QString m_folder;
+    QString m_workFolder;
+    QList<QByteArray> m_opened;
+    QString m_lastPdf;
+};
+
+void TestDocumentPreview::initTestCase()
+{
+    QVERIFY(m_site.listen());
+    const struct {
+        const char *name;
+        QByteArray type;
+    } documents[] = {
+        {"report.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        // Only the name tells what this one is.
+        {"recipes.rtf", "application/octet-stream"},
+        {"tides.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {"slide.pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+        {"cut-short.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+    };
+    for (const auto &document : documents) {
+        const QString name = QLatin1String(document.name);
+        const QByteArray body = contents(fixture(name));
+        QVERIFY2(!body.isEmpty(), document.name);
+        m_site.route(QStringLiteral("/docs/") + name, {document.type, body});
+        m_site.route(QStringLiteral("/link/") + name, {"text/html", fullPageLink("/docs/" + name.toLatin1())});
+    }
+    m_site.route(QStringLiteral("/landing"), {"text/html", "<!doctype html><title>Landing</title><p>Landed</p>"});
+    m_site.route(QStringLiteral("/page-starts-download"),
+        {"text/html",
+            "<!doctype html><title>Starting</title><a id=\"a\" href=\"/docs/report.docx\">get it</a>"
+            "<script>document.getElementById('a').click();</script>"});
+    m_folder = DownloadManager::downloadFolder();
+}
+
+void TestDocumentPreview::init()
+{
+    m_opened.clear();
+    m_workFolder.clear();
+    m_lastPdf.clear();
+    DesktopShell::setOpener([this](const QByteArray &address) {
+        m_opened.append(address);
+        return true;
+    });
+    QDir(m_folder).removeRecursively();
+}
+
+void TestDocumentPreview::cleanup()
+{
+    if (Form1 && !m_workFolder.isEmpty())
+        QCOMPARE(preview()->converter()->workFolder(), m_workFolder);
+    delete Form1;
+    Form1 = nullptr;
+    // Nothing converted outlives the window.
+    if (!m_workFolder.isEmpty())
+        QVERIFY2(!QFileInfo::exists(m_workFolder), qPrintable(m_workFolder));
+    DesktopShell::setOpener({});
+    QDir(m_folder).removeRecursively();
+}
+
+void TestDocumentPreview::openWindow()
+{
+    Application->CreateForm(Form1);
+    view()->page()->profile()->setUrlRequestInterceptor(&m_guard);
+    QSignalSpy loads(view(), &QWebEngineView::loadFinished);
+    Form1->showInitially();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 30000);
+    connect(preview()->converter(), &DocumentConverter::converted, this,
+        [this](DocumentConverter::Ticket, const QString &pdf) { m_lastPdf = pdf; });
+}
+
+void TestDocumentPreview::loadPage(const QString &pathAndQuery)
+{
+    const QUrl url = m_site.url(pathAndQuery);
+    QSignalSpy loads(view(), &QWebEngineView::loadFinished);
+    browser()->Navigate(url.toString());
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && view()->url() == url, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
+    view()->page()->runJavaScript(QStringLiteral(
+        "requestAnimationFrame(() => requestAnimationFrame(() => { window.quilloraPainted = true; }));"));
+    const auto painted = std::make_shared<bool>(false);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            view()->page()->runJavaScript(QStringLiteral("window.quilloraPainted === true"),
+                [painted](const QVariant &result) { *painted = *painted || result.toBool(); });
+            return *painted;
+        }(),
+        30000);
+}
+
+// The user clicks a link to the document; it is saved in Downloads as it
+// was sent.
+void TestDocumentPreview::clickDocument(const QString &name)
+{
+    CHECKED(loadPage(QStringLiteral("/link/") + name));
+    const int before = browser()->downloads()->downloads().size();
+    clickOn(view()->focusProxy());
+    const QString saved = QDir(m_folder).filePath(name);
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->downloads()->downloads().size() > before
+            && browser()->downloads()->downloads().last()->state() == Download::State::Completed,
+        30000);
+    QCOMPARE(browser()->downloads()->downloads().last()->filePath(), saved);
+    QCOMPARE(contents(saved), contents(fixture(name)));
+}
+
+// The preview of `name` is on the screen in the engine's PDF viewer, under
+// its bar, and reads `phrase`.
+void TestDocumentPreview::usePreview(const QString &name, const QString &phrase)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(PreviewScheme::isPreview(view()->url()), 120000);
+    m_workFolder = preview()->converter()->workFolder();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_lastPdf.isEmpty(), 30000);
+    QVERIFY2(pdfText(m_lastPdf).contains(phrase), qPrintable(pdfText(m_lastPdf)));
+    QCOMPARE(view()->url().path(), QStringLiteral("/") + QFileInfo(name).completeBaseName() + QStringLiteral(".pdf"));
+    QTRY_VERIFY(visible("previewBar"));
+    QCOMPARE(named<QLabel>("previewBarText")->text(), QStringLiteral("Preview of ") + name);
+    QVERIFY(!visible("previewProgress"));
+    // The viewer's dark surround, where a page would be white.
+    const QPoint corner = view()->mapToGlobal(QPoint(view()->width() - 20, view()->height() - 20));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), 1, 1).toImage().pixelColor(0, 0).lightness() < 128,
+        30000);
+    // And the document's first page, white, drawn in the middle of it.
+    const QPoint page = view()->mapToGlobal(QPoint(view()->width() / 2, 120));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QGuiApplication::primaryScreen()->grabWindow(0, page.x(), page.y(), 1, 1).toImage().pixelColor(0, 0).lightness() > 200,
+        30000);
+}
+
+void TestDocumentPreview::clickedDocumentIsSavedAndPreviewed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("phrase");
+    QTest::newRow("Word") << "report.docx" << "Orchard harvest figures for the Word preview.";
+    QTest::newRow("Rich Text Format, known by its name") << "recipes.rtf" << "Marmalade recipes in rich text.";
+    QTest::newRow("Excel") << "tides.xlsx" << "Tide table";
+    QTest::newRow("PowerPoint") << "slide.pptx" << "Lighthouse keepers slide";
+}
+
+void TestDocumentPreview::clickedDocumentIsSavedAndPreviewed()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, phrase);
+    CHECKED(openWindow());
+    CHECKED(clickDocument(name));
+    // Progress while it converts: the name, a moving line, the seconds.
+    QTRY_VERIFY(visible("previewProgress") || PreviewScheme::isPreview(view()->url()));
+    if (visible("previewProgress")) {
+        QVERIFY(named<QLabel>("previewProgressText")->text().contains(name));
+        QCOMPARE(named<QProgressBar>("previewProgressLine")->maximum(), 0);
+        QVERIFY(named<QLabel>("previewSeconds")->text().endsWith(QLatin1String(" s")));
+    }
+    CHECKED(usePreview(name, phrase));
+    screenshot(QStringLiteral("preview-") + QFileInfo(name).suffix());
+
+    const QString saved = QDir(m_folder).filePath(name);
+    clickOn(named<QToolButton>("previewOpenButton"));
+    clickOn(named<QToolButton>("previewShowInFolderButton"));
+    QCOMPARE(m_opened, (QList<QByteArray>{QUrl::fromLocalFile(saved).toEncoded(), QUrl::fromLocalFile(m_folder).toEncoded()}));
+
+    // A new search leaves the preview and its bar.
+    CHECKED(loadPage(QStringLiteral("/landing")));
+    QVERIFY(!visible("previewBar"));
+}
+
+void TestDocumentPreview::backAndForwardDoNotConvertAgain()
+{
+    CHECKED(openWindow());
+    CHECKED(clickDocument(QStringLiteral("report.docx")));
+    CHECKED(usePreview(QStringLiteral("report.docx"), QStringLiteral("Orchard harvest")));
+    const QUrl previewUrl = view()->url();
+
+    QSignalSpy started(preview()->converter(), &DocumentConverter::started);
+    view()->back();
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/link/report.docx")), 30000);
+    QTRY_VERIFY(!visible("previewBar"));
+    view()->forward();
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), previewUrl, 30000);
+    QTRY_VERIFY(visible("previewBar"));
+    QCOMPARE(named<QLabel>("previewBarText")->text(), QStringLiteral("Preview of report.docx"));
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("report.pdf"), 30000);
+    QVERIFY(!preview()->converter()->isBusy());
+    QCOMPARE(started.size(), 0);
+}
+
+void TestDocumentPreview::unreadableDocumentSaysWhy()
+{
+    CHECKED(openWindow());
+    QSignalSpy failures(preview(), &DocumentPreview::previewFailed);
+    CHECKED(clickDocument(QStringLiteral("cut-short.docx")));
+    QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 120000);
+    m_workFolder = preview()->converter()->workFolder();
+    const QString message = QStringLiteral("Could not preview cut-short.docx: LibreOffice cannot read it");
+    QCOMPARE(failures[0][0].toString(), message);
+    QVERIFY(visible("previewBar"));
+    QCOMPARE(named<QLabel>("previewBarText")->text(), message);
+    QVERIFY(!visible("previewProgress"));
+    QCOMPARE(view()->url(), m_site.url(QStringLiteral("/link/cut-short.docx")));
+    clickOn(named<QToolButton>("previewOpenButton"));
+    QCOMPARE(m_opened, QList<QByteArray>{QUrl::fromLocalFile(QDir(m_folder).filePath(QStringLiteral("cut-short.docx"))).toEncoded()});
+    screenshot(QStringLiteral("preview-failed"));
+}
+
+void TestDocumentPreview::slowConversionIsCancelled_data()
+{
+    QTest::addColumn<bool>("bySearch");
+    QTest::newRow("by a new search") << true;
+    QTest::newRow("by Escape") << false;
+}
+
+void TestDocumentPreview::slowConversionIsCancelled()
+{
+    QFETCH(bool, bySearch);
+    CHECKED(openWindow());
+    QTemporaryDir standIn;
+    DocumentConverter::Tools tools = DocumentConverter::Tools::fromSystem();
+    tools.office = standIn.filePath(QStringLiteral("program/soffice"));
+    QDir().mkpath(standIn.filePath(QStringLiteral("program")));
+    {
+        QFile office(tools.office);
+        QVERIFY(office.open(QIODevice::WriteOnly));
+        office.write("#!/bin/sh\n(sleep 303.25 & wait) &\nexec sleep 304.25\n");
+        office.close();
+        QVERIFY(office.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    preview()->converter()->setTools(tools);
+    QSignalSpy failures(preview(), &DocumentPreview::previewFailed);
+
+    CHECKED(clickDocument(QStringLiteral("report.docx")));
+    QTRY_VERIFY(visible("previewProgress"));
+    QTRY_COMPARE_WITH_TIMEOUT(processesWith("303.25") + processesWith("304.25"), 2, 30000);
+    m_workFolder = preview()->converter()->workFolder();
+    QCOMPARE(named<QLabel>("previewProgressText")->text(), QStringLiteral("Preparing a preview of report.docx"));
+    QTRY_COMPARE_WITH_TIMEOUT(named<QLabel>("previewSeconds")->text(), QStringLiteral("1 s"), 10000);
+    screenshot(QStringLiteral("preview-converting"));
+
+    if (bySearch) {
+        named<QLineEdit>("Edit1")->setText(QStringLiteral("orchards"));
+        clickOn(named<QWidget>("Button1"));
+    } else {
+        QVERIFY(view()->focusProxy()->hasFocus() || (browser()->setFocus(), true));
+        QTest::keyClick(view()->focusProxy(), Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!visible("previewProgress"));
+    QVERIFY(!preview()->isConverting());
+    QTRY_COMPARE_WITH_TIMEOUT(processesWith("303.25") + processesWith("304.25"), 0, 30000);
+    QTest::qWait(200);
+    QCOMPARE(failures.size(), 0);
+    QVERIFY(!visible("previewBar"));
+    QVERIFY(!PreviewScheme::isPreview(view()->url()));
+}
+
+void TestDocumentPreview::documentAPageStartsIsOnlySaved()
+{
+    CHECKED(openWindow());
+    QSignalSpy started(preview()->converter(), &DocumentConverter::started);
+    browser()->Navigate(m_site.url(QStringLiteral("/page-starts-download")).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(!browser()->downloads()->downloads().isEmpty()
+            && browser()->downloads()->downloads().last()->state() == Download::State::Completed,
+        30000);
+    QTest::qWait(500);
+    QCOMPARE(started.size(), 0);
+    QVERIFY(!preview()->isConverting());
+    QVERIFY(!visible("previewProgress"));
+    QVERIFY(!visible("previewBar"));
+}
+
+void TestDocumentPreview::pageCannotReachAPreview()
+{
+    CHECKED(openWindow());
+    CHECKED(clickDocument(QStringLiteral("recipes.rtf")));
+    CHECKED(usePreview(QStringLiteral("recipes.rtf"), QStringLiteral("Marmalade")));
+    const QByteArray previewUrl = view()->url().toEncoded();
+
+    // A page that knows the address still cannot open, frame or read it.
+    m_site.route(QStringLiteral("/knows"),
+        {"text/html",
+            "<!doctype html><title>Knows</title><body style=\"margin:0\">"
+            "<a href=\"" + previewUrl + "\" style=\"position:fixed;left:0;top:0;width:100%;height:100%;display:block\">x</a>"
+            "<iframe src=\"" + previewUrl + "\"></iframe><script>"
+            "fetch('" + previewUrl + "').then(r => r.text()).then(() => document.title = 'read',"
+            " () => document.title = 'refused');</script>"});
+    CHECKED(loadPage(QStringLiteral("/knows")));
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("refused"), 30000);
+    clickOn(view()->focusProxy());
+    QTest::qWait(1000);
+    QCOMPARE(view()->url(), m_site.url(QStringLiteral("/knows")));
+    QVERIFY(m_opened.isEmpty());
+}
+
+void TestDocumentPreview::previewsOff_data()
+{
+    QTest::addColumn<QByteArray>("bubblewrap");
+    QTest::addColumn<bool>("office");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("LibreOffice missing")
+        << QByteArray() << false
+        << "Word, Excel, PowerPoint and RTF documents can be shown here once LibreOffice is installed: sudo apt "
+           "install libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui bubblewrap";
+    QTest::newRow("bubblewrap cannot run")
+        << QByteArray("#!/bin/sh\necho 'bwrap: No permissions to creating new namespace' >&2\nexit 1\n") << true
+        << "Previews of documents are off: the converter's sandbox cannot run here (bwrap: No permissions to "
+           "creating new namespace).";
+}
+
+void TestDocumentPreview::previewsOff()
+{
+    QFETCH(QByteArray, bubblewrap);
+    QFETCH(bool, office);
+    QFETCH(QString, note);
+    CHECKED(openWindow());
+    QTemporaryDir standIn;
+    DocumentConverter::Tools tools = DocumentConverter::Tools::fromSystem();
+    if (!office)
+        tools.office.clear();
+    if (!bubblewrap.isEmpty()) {
+        tools.bubblewrap = standIn.filePath(QStringLiteral("bwrap"));
+        QFile file(tools.bubblewrap);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bubblewrap);
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    preview()->converter()->setTools(tools);
+    QSignalSpy started(preview()->converter(), &DocumentConverter::started);
+
+    CHECKED(clickDocument(QStringLiteral("report.docx")));
+    QTRY_VERIFY(visible("previewNote"));
+    QCOMPARE(named<QLabel>("previewNoteText")->text(), note);
+    screenshot(QStringLiteral("preview-off"));
+    clickOn(named<QToolButton>("previewNoteDismiss"));
+    QVERIFY(!visible("previewNote"));
+
+    // Said once: the next document is only saved, quietly.
+    CHECKED(clickDocument(QStringLiteral("tides.xlsx")));
+    QTest::qWait(500);
+    QVERIFY(!visible("previewNote"));
+    QVERIFY(!visible("previewProgress"));
+    QCOMPARE(started.size(), 0);
+    QVERIFY(!PreviewScheme::isPreview(view()->url()));
+}
+
+QUILLORA_GUI_TEST_MAIN(TestDocumentPreview)
+#include "test_document_preview.moc"
