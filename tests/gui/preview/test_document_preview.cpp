@@ -376,8 +376,10 @@ void TestDocumentPreview::slowConversionIsCancelled()
         named<QLineEdit>("Edit1")->setText(QStringLiteral("orchards"));
         clickOn(named<QWidget>("Button1"));
     } else {
-        QVERIFY(view()->focusProxy()->hasFocus() || (browser()->setFocus(), true));
-        QTest::keyClick(view()->focusProxy(), Qt::Key_Escape);
+        view()->setFocus();
+        QTRY_VERIFY(focusIsInBrowser(browser()));
+        // As the window system delivers it: to the window, then the focus.
+        QTest::keyClick(Form1->windowHandle(), Qt::Key_Escape);
     }
     QTRY_VERIFY(!visible("previewProgress"));
     QVERIFY(!preview()->isConverting());
