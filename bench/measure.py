@@ -33,11 +33,17 @@ from loopback_site import LoopbackSite  # noqa: E402
 START_PATH = "/search/quillora.html"
 RESULTS_PATH = "/search/quilloraresult.html"
 LOADED_PATH = "/search/loaded"
+FRAME_PATH = "/search/frame"
 
 # Qt on this desktop never receives an injected button press (the window
 # manager's click-to-focus grab takes it), so the keyword box is reached with Tab:
 # it selects its text when Tab focuses it, and typing replaces it.
 MAX_TABS = 8
+# A point inside the keyword box in the window's client area (its margin
+# plus its place in the band), and how far below it a caption bar may push it.
+BOX_IN_CLIENT = (10 + 13 + 130, 10 + 33 + 10)
+# CPU of an idle program, ms per second: "a few at most".
+IDLE_GOAL = 5.0
 
 
 def now_ns():
@@ -53,7 +59,9 @@ def median(values):
 
 # The keyword box fills the page, so a click anywhere in the view lands in it.
 # Each page reports its own load by requesting LOADED_PATH, so the driver can
-# tell when it has finished loading.
+# tell when it has finished loading, and its first animation frame after that
+# by requesting FRAME_PATH. A results page for "openpdfN" then opens the PDF
+# /docs/N.pdf, as a click on a PDF result would.
 PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>{title}</title>
 <style>
@@ -69,20 +77,49 @@ form {{ position: fixed; inset: 0; }}
 </form>
 <script>
 addEventListener("load", function () {{
-  new Image().src = "/search/loaded?" + encodeURIComponent(location.pathname) + "&" + Date.now();
+  var page = encodeURIComponent(location.pathname) + "&" + Date.now();
+  new Image().src = "/search/loaded?" + page;
+  requestAnimationFrame(function () {{
+    new Image().src = "/search/frame?" + page;
+    var pdf = /openpdf(\\d+)/.exec(new URLSearchParams(location.search).get("q") || "");
+    if (pdf) setTimeout(function () {{ location.href = "/docs/" + pdf[1] + ".pdf"; }}, 100);
+  }});
 }});
 </script>
 </body></html>
 """
 
+def pdf(text):
+    """A one-page PDF that shows `text`."""
+    stream = f"BT /F1 36 Tf 72 700 Td ({text}) Tj ET".encode()
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R >> >> >>",
+        b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ]
+    out, offsets = bytearray(b"%PDF-1.4\n"), []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return bytes(out)
+
+
 PAGES = {
     START_PATH: PAGE.format(title="Quillora search"),
     RESULTS_PATH: PAGE.format(title="Quillora results"),
+    **{f"/docs/{n}.pdf": ("application/pdf", pdf(f"Document {n}")) for n in range(1, 101)},
 }
 
 
 def start_site(port):
-    return LoopbackSite(port, pages=PAGES, beacons=[LOADED_PATH])
+    return LoopbackSite(port, pages=PAGES, beacons=[LOADED_PATH, FRAME_PATH])
 
 
 # --------------------------------------------------------------------------
@@ -190,6 +227,10 @@ class Contender:
         """Starts it in a session of its own, so that stopping it ends every
         helper process it started."""
         env = dict(self.env)
+        # A variant's engine switches come on top of the desktop's (its proxy).
+        if "QTWEBENGINE_CHROMIUM_FLAGS" in env:
+            env["QTWEBENGINE_CHROMIUM_FLAGS"] = " ".join(
+                filter(None, [os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", ""), env["QTWEBENGINE_CHROMIUM_FLAGS"]]))
         # A fresh profile every time: nothing cached from an earlier run.
         for var in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
             env[var] = str(workdir / var.lower())
@@ -226,6 +267,8 @@ def programs(args, site):
     return [
         Contender("ours", "Quillora", [str(args.program)]),
         Contender("floor", "bare QWebEngineView", [str(args.floor), start]),
+        Contender("floor-software", "bare QWebEngineView, software Qt Quick", [str(args.floor), start],
+                  {"QT_QUICK_BACKEND": "software"}),
         Contender("chromium", "Chromium --app", chromium),
     ] + experiments
 
@@ -237,7 +280,7 @@ class Session:
         self.program, self.site = program, site
         self.workdir = Path(tempfile.mkdtemp(prefix=f"{program.name}-", dir=scratch))
         self.settle = settle
-        self.start_ms = self.memory = None
+        self.start_ms = self.frame_ms = self.memory = None
         self.error = None
 
     def start(self, timeout):
@@ -254,6 +297,8 @@ class Session:
             self.error = "the start page did not finish loading"
             return False
         self.marker = loaded[0]
+        frame = self.site.wait_for(index, lambda p: p.startswith(FRAME_PATH), timeout)
+        self.frame_ms = None if frame is None else (frame[1].time_ns - self.process.started_ns) / 1e6
         time.sleep(self.settle)
         self.memory = tree_memory(self.process.pid)
         return True
@@ -271,7 +316,8 @@ class Session:
 
 def measure_starts(args, site, progs, scratch):
     """Alternating cold starts; the first round only warms the file cache."""
-    results = {p.name: {"start": [], "rss": [], "pss": [], "uss": [], "pages": [], "procs": [], "errors": []} for p in progs}
+    results = {p.name: {"start": [], "frame": [], "rss": [], "pss": [], "uss": [], "pages": [], "procs": [], "errors": []}
+               for p in progs}
     for round_no in range(args.runs + 1):
         order = progs[round_no % len(progs):] + progs[:round_no % len(progs)]
         for program in order:
@@ -284,7 +330,7 @@ def measure_starts(args, site, progs, scratch):
                 print(f"  {tag:8} {program.label:22} {session.error}", file=sys.stderr)
                 continue
             rss, pss, uss, pages, count = session.memory
-            print(f"  {tag:8} {program.label:22} start {session.start_ms:7.1f} ms"
+            print(f"  {tag:8} {program.label:22} start {session.start_ms:7.1f} ms   first frame {fmt(session.frame_ms, ' ms')}"
                   f"   RSS {rss / 1024:6.1f} MiB   PSS {pss / 1024:6.1f} MiB   USS {uss / 1024:6.1f} MiB   pages once {pages / 1024:6.1f} MiB"
                   f"   {count} processes",
                   file=sys.stderr)
@@ -292,6 +338,8 @@ def measure_starts(args, site, progs, scratch):
                 continue
             r = results[program.name]
             r["start"].append(session.start_ms)
+            if session.frame_ms is not None:
+                r["frame"].append(session.frame_ms)
             r["rss"].append(rss / 1024)
             r["pss"].append(pss / 1024)
             r["uss"].append(uss / 1024)
@@ -307,8 +355,9 @@ def type_text(text, select=True):
 
 
 def one_search(site, keyboard, keywords, expect, timeout=10.0):
-    """Presses Enter after the text is in place; the latency to the results
-    request, the time the X server took the press, and the request path."""
+    """Presses Enter after the text is in place. The latency to the results
+    request, the time the X server took the press, the request path, and the
+    latency to the results page's first frame (None if it never reported)."""
     time.sleep(0.15)  # let the typed text settle so only Enter is measured
     mark = site.mark()
     before, after = keyboard.press_enter()
@@ -319,76 +368,206 @@ def one_search(site, keyboard, keywords, expect, timeout=10.0):
     if not expect(request.path):
         return None
     site.wait_for(index, lambda p: p.startswith(LOADED_PATH), timeout)
-    return (request.time_ns - before) / 1e6, (after - before) / 1e6, request.path
+    frame = site.wait_for(index, lambda p: p.startswith(FRAME_PATH) and RESULTS_PATH.replace("/", "%2F") in p, timeout)
+    frame_ms = None if frame is None else (frame[1].time_ns - before) / 1e6
+    return (request.time_ns - before) / 1e6, (after - before) / 1e6, request.path, frame_ms
+
+
+class Searcher:
+    """Searches in one running program as its user would: ours types into
+    its keyword box (which adds the file-type term), the boxed floor into its
+    own line edit, and the others into the page's own search field."""
+
+    def __init__(self, session, site, keyboard):
+        self.session, self.site, self.keyboard = session, site, keyboard
+        self.kind = {"ours": "ours", "floor-box": "boxed"}.get(session.program.name, "page")
+        self.window, self.geometry = session.process.largest_window(10)
+        self.tabs = None
+        self.click = None
+        self.note = f"window {self.geometry}"
+
+    def expect(self, path):
+        if self.kind == "ours":
+            return "filetype" in path
+        if self.kind == "boxed":
+            return "via=box" in path
+        return "filetype" not in path and "via=box" not in path
+
+    def locate(self, phases=("start", "after a search")):
+        """Ours: counts the Tabs that lead to the keyword box, at start and
+        then from the browser, where each search leaves the focus. A Failure
+        if Tab never gets there."""
+        if self.kind != "ours":
+            return
+        tabs = []
+        for phase in phases:
+            for n in range(1, MAX_TABS + 1):
+                driver.xdotool("key", "Tab")
+                probe = f"locate{len(tabs)}x{n}x{now_ns() % 100000}"
+                type_text(probe, select=False)
+                if one_search(self.site, self.keyboard, probe, self.expect, timeout=2.0):
+                    tabs.append(n)
+                    break
+            else:
+                raise driver.Failure(f"Tab never reached the keyword box ({phase})")
+        self.tabs = tabs[-1]
+        if len(tabs) == 2:
+            self.note += f"; keyword box reached with {tabs[0]} Tab(s) at start, {tabs[1]} after a search"
+
+    def locate_by_click(self):
+        """Ours: finds where a click lands in the keyword box (below the
+        skin's caption bar), for where Tab cannot lead there (a PDF viewer
+        keeps it among its own controls). Later searches click there."""
+        x, y, _, _ = driver.window_area(self.window)
+        for allowance in range(0, 73, 12):
+            point = (x + BOX_IN_CLIENT[0], y + BOX_IN_CLIENT[1] + allowance)
+            self.click = point
+            if self.search(f"click{allowance}x{now_ns() % 100000}", timeout=2.0):
+                return
+        self.click = None
+        raise driver.Failure("no click landed in the keyword box")
+
+    def search(self, keywords, timeout=10.0):
+        """(Enter to request ms, press ms, path, Enter to first frame ms), or None."""
+        if self.kind == "ours" and self.click:
+            driver.click_at(*self.click)
+            type_text(keywords)
+        elif self.kind == "ours":
+            for _ in range(self.tabs):
+                driver.xdotool("key", "Tab")
+            type_text(keywords, select=False)
+        elif self.kind == "boxed":
+            type_text(keywords)
+        else:
+            width, height = driver.window_size(self.window)
+            driver.xdotool("mousemove", "--window", self.window, str(width // 2), str(height // 2), "click", "1")
+            type_text(keywords)
+        return one_search(self.site, self.keyboard, keywords, self.expect, timeout)
 
 
 def measure_latency(args, site, program, scratch, keyboard, searches, first=0):
-    """Enter to results request, over `searches` searches in one session."""
+    """Enter to results request and to the results page's first frame, over
+    `searches` searches in one session."""
     session = Session(program, site, scratch, args.settle)
-    out = {"latency": [], "inject": [], "xdotool": [], "error": None, "note": ""}
+    out = {"latency": [], "inject": [], "frame": [], "xdotool": [], "error": None, "note": ""}
     try:
         if not session.start(args.timeout):
             out["error"] = session.error
             return out
         try:
-            wid, geometry = session.process.largest_window(10)
+            searcher = Searcher(session, site, keyboard)
+            searcher.locate()
         except driver.Failure as failure:
-            out["error"] = f"no window found: {failure}"
+            out["error"] = str(failure)
             return out
-        ours = program.name == "ours"
-        boxed = program.name == "floor-box"
-        # Ours types into its keyword box and adds the file-type term, the
-        # boxed floor types into its own line edit, and the others into the
-        # page's own search field.
-        if ours:
-            expect = lambda p: "filetype" in p
-        elif boxed:
-            expect = lambda p: "via=box" in p
-        else:
-            expect = lambda p: "filetype" not in p and "via=box" not in p
-        if ours:
-            # Count the Tabs that lead to the keyword box, at start and then
-            # from the browser, where each search leaves the focus.
-            tabs = []
-            for phase in ("start", "after a search"):
-                for n in range(1, MAX_TABS + 1):
-                    driver.xdotool("key", "Tab")
-                    probe = f"locate{len(tabs)}x{n}"
-                    type_text(probe, select=False)
-                    if one_search(site, keyboard, probe, expect, timeout=2.0):
-                        tabs.append(n)
-                        break
-                else:
-                    out["error"] = f"Tab never reached the keyword box ({phase})"
-                    return out
-            out["note"] = f"keyword box reached with {tabs[0]} Tab(s) at start, {tabs[1]} after a search"
-        else:
-            width, height = driver.window_size(wid)
-            spot = (width // 2, height // 2)
-        out["note"] = "; ".join(filter(None, [f"window {geometry}", out["note"]]))
+        out["note"] = searcher.note
         for i in range(first, first + searches):
-            keywords = f"quest{i}"
-            if ours:
-                for _ in range(tabs[1]):
-                    driver.xdotool("key", "Tab")
-                type_text(keywords, select=False)
-            elif boxed:
-                type_text(keywords)
-            else:
-                driver.xdotool("mousemove", "--window", wid, str(spot[0]), str(spot[1]), "click", "1")
-                type_text(keywords)
-            got = one_search(site, keyboard, keywords, expect)
+            got = searcher.search(f"quest{i}")
             if got is None:
                 out["error"] = f"search {i} sent no results request"
                 break
-            latency, inject, _ = got
+            latency, inject, _, frame = got
             out["latency"].append(latency)
             out["inject"].append(inject)
+            if frame is not None:
+                out["frame"].append(frame)
         # For comparison: what the same press costs through xdotool.
         for _ in range(5):
             t = now_ns()
             driver.xdotool("key", "--delay", "0", "shift")
             out["xdotool"].append((now_ns() - t) / 1e6)
+    finally:
+        session.stop()
+    return out
+
+
+def tree_cpu_ms(root):
+    """CPU time (user + system) in ms that the process tree's live processes
+    have used so far."""
+    ticks = 0
+    for pid in driver.process_tree(root):
+        try:
+            stat = Path(f"/proc/{pid}/stat").read_text()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        ticks += int(fields[11]) + int(fields[12])
+    return ticks * 1000 / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_over(root, seconds):
+    """CPU ms per second of the tree over `seconds`."""
+    before = tree_cpu_ms(root)
+    time.sleep(seconds)
+    return (tree_cpu_ms(root) - before) / seconds
+
+
+def measure_idle(args, site, program, scratch):
+    """CPU of the tree while it shows the loaded start page, then while its
+    window is minimised, then (ours) rolled up through its system menu."""
+    session = Session(program, site, scratch, args.settle)
+    out = {"shown": None, "minimised": None, "rolled up": None, "error": None}
+    try:
+        if not session.start(args.timeout):
+            out["error"] = session.error
+            return out
+        pid = session.process.pid
+        window, _ = session.process.largest_window(10)
+        out["shown"] = cpu_over(pid, args.idle)
+        driver.xdotool("windowminimize", "--sync", window, check=False)
+        time.sleep(1)
+        out["minimised"] = cpu_over(pid, args.idle)
+        if program.name == "ours":
+            driver.xdotool("windowactivate", "--sync", window, check=False)
+            driver.activate(window, timeout=10)
+            height = driver.window_size(window)[1]
+            driver.xdotool("key", "--clearmodifiers", "alt+space")
+            time.sleep(0.5)
+            driver.xdotool("key", "l")
+            driver.wait_until("the window to roll up", lambda: driver.window_size(window)[1] < height / 2, timeout=10)
+            time.sleep(1)
+            out["rolled up"] = cpu_over(pid, args.idle)
+    except driver.Failure as failure:
+        out["error"] = str(failure)
+    finally:
+        session.stop()
+    return out
+
+
+def measure_growth(args, site, program, scratch, keyboard):
+    """Memory (pages once, MiB) of one session after the first search, then
+    every so often over `args.growth` searches, then after opening each of
+    `args.pdfs` PDF results in turn."""
+    session = Session(program, site, scratch, args.settle)
+    out = {"searches": [], "pdfs": [], "error": None}
+    try:
+        if not session.start(args.timeout):
+            out["error"] = session.error
+            return out
+        searcher = Searcher(session, site, keyboard)
+        searcher.locate()
+        step = max(1, args.growth // 20)
+        for i in range(1, args.growth + 1):
+            if searcher.search(f"grow{i}") is None:
+                raise driver.Failure(f"search {i} sent no results request")
+            if i == 1 or i % step == 0 or i == args.growth:
+                time.sleep(0.5)
+                out["searches"].append((i, tree_memory(session.process.pid)[3] / 1024))
+        for n in range(1, args.pdfs + 1):
+            # The results page opens the document the keywords name, as a
+            # click on a PDF result would; from the PDF viewer the keyword
+            # box is reached with a click.
+            mark = site.mark()
+            if searcher.search(f"openpdf{n}") is None:
+                raise driver.Failure(f"PDF search {n} sent no results request")
+            if site.wait_for(mark, lambda p: p.startswith(f"/docs/{n}.pdf"), 10) is None:
+                raise driver.Failure(f"PDF {n} was never asked for")
+            time.sleep(1.5)
+            out["pdfs"].append((n, tree_memory(session.process.pid)[3] / 1024))
+            if searcher.click is None:
+                searcher.locate_by_click()
+    except driver.Failure as failure:
+        out["error"] = str(failure)
     finally:
         session.stop()
     return out
@@ -437,44 +616,156 @@ def verdict(value, goal):
     return "meets" if value <= goal else "misses"
 
 
-def report(args, starts, latency, addresses, versions):
+def write_plot(out_path, growth):
+    """A small SVG of memory (pages once) over the growth session."""
+    points = [(f"search {n}", v) for n, v in growth.get("searches", [])] + [(f"PDF {n}", v) for n, v in growth.get("pdfs", [])]
+    if not points:
+        return
+    width, height, left, bottom, top = 640, 240, 56, 34, 14
+    low = 0.0
+    high = max(v for _, v in points) * 1.15
+    step = (width - left - 16) / max(1, len(points) - 1)
+
+    def x(i):
+        return left + i * step
+
+    def y(v):
+        return top + (height - top - bottom) * (1 - (v - low) / (high - low))
+
+    first = points[0][1]
+    parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+             f'font-family="sans-serif" font-size="11">',
+             f'<rect width="{width}" height="{height}" fill="white"/>']
+    for fraction in (0, 0.25, 0.5, 0.75, 1):
+        v = low + (high - low) * fraction
+        parts.append(f'<line x1="{left}" x2="{width - 16}" y1="{y(v):.1f}" y2="{y(v):.1f}" stroke="#ddd"/>')
+        parts.append(f'<text x="{left - 6}" y="{y(v) + 4:.1f}" text-anchor="end">{v:.0f}</text>')
+    limit = first * 1.10
+    parts.append(f'<line x1="{left}" x2="{width - 16}" y1="{y(limit):.1f}" y2="{y(limit):.1f}" '
+                 f'stroke="#c33" stroke-dasharray="4 3"/>')
+    parts.append(f'<text x="{width - 18}" y="{y(limit) - 4:.1f}" text-anchor="end" fill="#c33">first + 10 %</text>')
+    line = " ".join(f"{x(i):.1f},{y(v):.1f}" for i, (_, v) in enumerate(points))
+    parts.append(f'<polyline points="{line}" fill="none" stroke="#2a6ebb" stroke-width="2"/>')
+    for i, (label, v) in enumerate(points):
+        parts.append(f'<circle cx="{x(i):.1f}" cy="{y(v):.1f}" r="2.5" fill="#2a6ebb"><title>{label}: {v:.1f} MiB</title></circle>')
+    searches = len(growth.get("searches", []))
+    parts.append(f'<text x="{left}" y="{height - 8}">searches 1 to {growth["searches"][-1][0] if searches else 0}</text>')
+    if growth.get("pdfs"):
+        parts.append(f'<text x="{x(searches):.1f}" y="{height - 8}">then PDFs 1 to {growth["pdfs"][-1][0]}</text>')
+    parts.append(f'<text x="12" y="{top + 2}" dominant-baseline="hanging" transform="rotate(-90 12 {top + 2})" '
+                 f'text-anchor="end">MiB, pages once</text>')
+    parts.append("</svg>")
+    Path(out_path).write_text("\n".join(parts) + "\n")
+
+
+def no_graphics_device():
+    """As the program decides it: no /dev/dri, or nothing in it."""
+    try:
+        return not os.listdir("/dev/dri")
+    except OSError:
+        return True
+
+
+def met(value, goal):
+    if value is None:
+        return "not measured"
+    return "yes" if value <= goal else "no"
+
+
+def report(args, starts, latency, idle, growth, addresses, versions):
     lines = []
     add = lines.append
     med = {name: {k: median(v) for k, v in r.items() if k != "errors"} for name, r in starts.items()}
+    lat = {name: {k: median(r[k]) for k in ("latency", "frame")} for name, r in latency.items()}
     cpu, cores, mem_gib, kernel = machine()
+    # The program draws the page with Qt Quick's software backend where there
+    # is no graphics device; the bare view drawn the same way is its floor.
+    same = "floor-software" if no_graphics_device() else "floor"
     add(f"Quillora benchmarks, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}")
     add(f"Machine: {cpu}, {cores} cores, {mem_gib:.1f} GiB, Linux {kernel}; "
-        f"Qt {versions['qt']}; {versions['chromium']}")
-    add(f"Display: Xvfb 1280x1024x24 with openbox (scripts/with-desktop), all three programs alternating; "
-        f"{args.runs} runs each after one warm-up round; medians")
+        f"Qt {versions['qt']}; {versions['chromium']}; "
+        + ("no graphics device, so the program draws in software" if same == "floor-software" else "a graphics device"))
+    add(f"Display: Xvfb 1280x1024x24 with openbox (scripts/with-desktop); the programs alternate; "
+        f"{args.runs} cold starts each after one warm-up round; medians; run as {'root' if os.geteuid() == 0 else 'an ordinary user'}")
     add("")
-    add("| figure | Quillora | bare QWebEngineView | Chromium --app | Quillora / floor | Quillora / Chromium | goal |")
-    add("|---|---|---|---|---|---|---|")
+    add("| figure | Quillora | bare view | bare view, software Qt Quick | Chromium --app "
+        "| Quillora / bare view | Quillora / Chromium | goal | met |")
+    add("|---|---|---|---|---|---|---|---|---|")
+    floor_name = "bare view drawn the same way" if same == "floor-software" else "bare view"
 
-    def row(title, key, unit, goal_text, digits=1):
-        o, f, c = med["ours"][key], med["floor"][key], med["chromium"][key]
-        add(f"| {title} | {fmt(o, unit, digits)} | {fmt(f, unit, digits)} | {fmt(c, unit, digits)} "
-            f"| {fmt(ratio(o, f), '', 2)} | {fmt(ratio(o, c), '', 2)} | {goal_text} |")
+    def add_row(title, values, unit, digits, floor_key, goals):
+        o, f, fs, c = values
+        floor_value = {"floor": f, "floor-software": fs}[floor_key]
+        goal_text = "; ".join(text for text, _ in goals)
+        verdicts = "; ".join(verdict for _, verdict in goals)
+        add(f"| {title} | {fmt(o, unit, digits)} | {fmt(f, unit, digits)} | {fmt(fs, unit, digits)} | {fmt(c, unit, digits)} "
+            f"| {fmt(ratio(o, floor_value), '', 2)}{' (same way)' if floor_key == 'floor-software' and o is not None else ''} "
+            f"| {fmt(ratio(o, c), '', 2)} | {goal_text} | {verdicts} |")
 
-    s_floor, s_chrome = ratio(med["ours"]["start"], med["floor"]["start"]), ratio(med["ours"]["start"], med["chromium"]["start"])
-    p_chrome = ratio(med["ours"]["pss"], med["chromium"]["pss"])
-    row("cold start to GET start page", "start", " ms",
-        f"≤ 1.10 × floor: {verdict(s_floor, 1.10)}; ≤ 0.75 × Chromium: {verdict(s_chrome, 0.75)}")
-    row("PSS, whole process tree", "pss", " MiB", f"≤ 0.70 × Chromium: {verdict(p_chrome, 0.70)}")
-    row("resident pages of the tree, each counted once (\"pages once\")", "pages", " MiB", "")
-    row("USS (private pages only), whole process tree", "uss", " MiB", "")
-    row("RSS, whole process tree (shared pages counted per process)", "rss", " MiB", "")
-    row("processes in the tree", "procs", "", "", 0)
-    lat = {name: median(r["latency"]) for name, r in latency.items()}
-    add(f"| Enter → results request, median of {args.searches} | {fmt(lat.get('ours'), ' ms', 2)} "
-        f"| {fmt(lat.get('floor'), ' ms', 2)} (page form) | {fmt(lat.get('chromium'), ' ms', 2)} (page form) "
-        f"| {fmt(ratio(lat.get('ours'), lat.get('floor')), '', 2)} | {fmt(ratio(lat.get('ours'), lat.get('chromium')), '', 2)} "
-        f"| ≤ 15 ms: {verdict(lat.get('ours'), 15.0)} |")
-    add(f"| Enter → request, bare QWebEngineView with a line edit calling load() | | {fmt(lat.get('floor-box'), ' ms', 2)} "
-        f"| | {fmt(ratio(lat.get('ours'), lat.get('floor-box')), '', 2)} | | |")
+    def starts_row(title, key, unit, goals=(), digits=1, floor_key="floor"):
+        add_row(title, [med.get(n, {}).get(key) for n in ("ours", "floor", "floor-software", "chromium")],
+                unit, digits, floor_key, goals)
+
+    def ratio_goal(key, versus, bound, name, table=med):
+        value = ratio(table["ours"][key], table[versus][key]) if versus in table else None
+        return f"≤ {bound:.2f} × {name}", met(value, bound)
+
+    starts_row("cold start to GET start page", "start", " ms",
+               [ratio_goal("start", same, 1.03, floor_name), ratio_goal("start", "chromium", 0.65, "Chromium")],
+               floor_key=same)
+    starts_row("cold start to the start page's first frame", "frame", " ms", floor_key=same)
+    starts_row("memory once the start page has loaded: resident pages of the tree, each counted once", "pages", " MiB",
+               [ratio_goal("pages", "floor", 0.95, "bare view"), ratio_goal("pages", "chromium", 0.55, "Chromium")])
+    starts_row("PSS, whole process tree", "pss", " MiB")
+    starts_row("USS (private pages only), whole process tree", "uss", " MiB")
+    starts_row("RSS, whole process tree (shared pages counted per process)", "rss", " MiB")
+    starts_row("processes in the tree", "procs", "", digits=0)
+
+    def latency_row(title, key, goals, digits=2):
+        add_row(title, [lat.get(n, {}).get(key) for n in ("ours", "floor", "floor-software", "chromium")],
+                " ms", digits, "floor", goals)
+
+    latency_row(f"Enter → results request, median of {args.searches} (the others: the page's own form)", "latency",
+                [("≤ 15 ms", met(lat.get("ours", {}).get("latency"), 15.0))])
+    latency_row(f"Enter → the results page's first frame, median of {args.searches}", "frame",
+                [ratio_goal("frame", "chromium", 0.8, "Chromium", lat)])
+    box = lat.get("floor-box", {})
+    add(f"| Enter → request and → first frame, bare view with a line edit calling load() | | "
+        f"{fmt(box.get('latency'), ' ms', 2)}, {fmt(box.get('frame'), ' ms', 2)} | | | | | | |")
+
+    def idle_row(title, key):
+        values = [idle.get(n, {}).get(key) for n in ("ours", "floor", "floor-software", "chromium")]
+        ours, floor = values[0], values[1]
+        goals = [(f"≤ {IDLE_GOAL:.0f} ms/s", met(ours, IDLE_GOAL))]
+        if key != "rolled up":
+            goals.append(("≤ bare view", met(None if ours is None or floor is None else ours - floor, 0.0)))
+        add_row(title, values, " ms/s", 1, "floor", goals)
+
+    idle_row(f"idle CPU of the tree, start page shown, over {args.idle:.0f} s", "shown")
+    idle_row(f"idle CPU of the tree, window minimised, over {args.idle:.0f} s", "minimised")
+    idle_row(f"idle CPU of the tree, window rolled up, over {args.idle:.0f} s", "rolled up")
+
+    searches, pdfs = growth.get("searches", []), growth.get("pdfs", [])
+    # The first PDF loads the engine's PDF viewer once; growth is what comes after.
+    for label, points in ((f"{searches[-1][0] if searches else args.growth} searches, against after the first", searches),
+                          (f"opening {pdfs[-1][0] if pdfs else args.pdfs} PDF results in turn, against after the first PDF", pdfs)):
+        value = points[-1][1] / points[0][1] - 1 if len(points) > 1 else None
+        add(f"| memory growth after {label} (pages once) "
+            f"| {fmt(None if value is None else value * 100, ' %', 1)} | | | | | | ≤ 10 % | {met(value, 0.10)} |")
+    add("| downloads: a 1 GiB file from the loopback site, throughput against curl | | | | | | | ≥ 0.9 × curl | not measured |")
     add("")
+    if searches or pdfs:
+        add(f"Memory over one session (pages once, MiB): after search "
+            + ", ".join(f"{n}: {v:.0f}" for n, v in searches)
+            + ("; after PDF " + ", ".join(f"{n}: {v:.0f}" for n, v in pdfs) if pdfs else "") + ".")
+    if growth.get("error"):
+        add(f"  growth: {growth['error']}")
+    for name, r in idle.items():
+        if r.get("error"):
+            add(f"  idle, {name}: {r['error']}")
     add("PSS shares each page among all processes mapping it, so other programs using the same libraries at the "
-        "same time (other Qt programs, say) lower it; USS counts only pages no other process maps.")
+        "same time (other Qt programs, say) lower it; USS counts only pages no other process maps. "
+        "A page's first frame is its first requestAnimationFrame after load, reported to the site.")
     inject = [v for r in latency.values() for v in r["inject"]]
     xdo = [v for r in latency.values() for v in r["xdotool"]]
     add(f"Enter is pressed through XTEST from the driver; latency runs from just before the press to the site "
@@ -492,20 +783,22 @@ def report(args, starts, latency, addresses, versions):
             add(f"  {name}: {len(r['errors'])} start(s) failed: {r['errors'][0]}")
         if r["start"]:
             add(f"  {name}: start min {min(r['start']):.0f} ms, max {max(r['start']):.0f} ms; "
-                f"PSS min {min(r['pss']):.0f} MiB, max {max(r['pss']):.0f} MiB")
+                f"pages once min {min(r['pages']):.0f} MiB, max {max(r['pages']):.0f} MiB")
     add("")
     experiments = [name for name in starts if name.startswith("experiment:")]
     if experiments:
         add("Start-up variants (same rounds, same display):")
         add("")
-        add("| variant | cold start to GET start page | / Quillora | / floor | / Chromium | PSS | pages once | pages once / Chromium |")
-        add("|---|---|---|---|---|---|---|---|")
+        add("| variant | cold start to GET start page | / Quillora | / bare view | / bare view, software | / Chromium "
+            "| first frame | pages once | pages once / bare view | pages once / Chromium |")
+        add("|---|---|---|---|---|---|---|---|---|---|")
         for name in experiments:
-            value = med[name]["start"]
+            value, pages = med[name]["start"], med[name]["pages"]
             add(f"| {name.split(':', 1)[1]} | {fmt(value, ' ms')} | {fmt(ratio(value, med['ours']['start']), '', 2)} "
-                f"| {fmt(ratio(value, med['floor']['start']), '', 2)} | {fmt(ratio(value, med['chromium']['start']), '', 2)} "
-                f"| {fmt(med[name]['pss'], ' MiB')} | {fmt(med[name]['pages'], ' MiB')} "
-                f"| {fmt(ratio(med[name]['pages'], med['chromium']['pages']), '', 2)} |")
+                f"| {fmt(ratio(value, med['floor']['start']), '', 2)} | {fmt(ratio(value, med['floor-software']['start']), '', 2)} "
+                f"| {fmt(ratio(value, med['chromium']['start']), '', 2)} | {fmt(med[name]['frame'], ' ms')} "
+                f"| {fmt(pages, ' MiB')} | {fmt(ratio(pages, med['floor']['pages']), '', 2)} "
+                f"| {fmt(ratio(pages, med['chromium']['pages']), '', 2)} |")
         add("")
     add("search::resultsAddress (Google Benchmark, median of 3):")
     add("")
@@ -533,12 +826,24 @@ def main():
     parser.add_argument("--settle", type=float, default=2.0,
                         help="seconds to wait after the start page loaded before reading memory")
     parser.add_argument("--timeout", type=float, default=60.0)
+    parser.add_argument("--idle", type=float, default=30.0, help="seconds of each idle CPU reading (0: none)")
+    parser.add_argument("--growth", type=int, default=200, help="searches in the memory growth session (0: none)")
+    parser.add_argument("--pdfs", type=int, default=20, help="PDF results opened after those searches")
     parser.add_argument("--qt-version", default="unknown")
     parser.add_argument("--output", type=Path, help="also write the table here")
+    parser.add_argument("--plot", type=Path, help="write the memory growth plot (SVG) here")
     parser.add_argument("--experiment", action="append", default=[], metavar="NAME=[VAR=VALUE...] PROGRAM [ARG...]",
                         help="a variant whose start is measured in the same rounds; @START@ in an "
                              "argument stands for the start page's address")
+    parser.add_argument("--report-only", type=Path, metavar="JSON",
+                        help="print the table again from the figures an earlier run saved beside --output")
     args = parser.parse_args()
+    if args.report_only:
+        saved = json.loads(args.report_only.read_text())
+        args.runs, args.searches = saved["runs"], saved["searches"]
+        print(report(args, saved["starts"], saved["latency"], saved["idle"], saved["growth"],
+                     saved["addresses"], saved["versions"]))
+        return
 
     scratch = Path(tempfile.mkdtemp(prefix="quillora-bench-"))
     site = start_site(args.port)
@@ -557,20 +862,36 @@ def main():
         passes = max(1, args.passes)
         per_pass = -(-args.searches // passes)
         for n in range(passes):
-            for program in progs[:3] + [boxed]:
+            for program in [p for p in progs if p.name in ("ours", "floor", "chromium")] + [boxed]:
                 print(f"searches, pass {n + 1}: {program.label}", file=sys.stderr)
                 got = measure_latency(args, site, program, scratch, keyboard, per_pass, n * per_pass)
-                pooled = latency.setdefault(program.name, {"latency": [], "inject": [], "xdotool": [],
+                pooled = latency.setdefault(program.name, {"latency": [], "inject": [], "frame": [], "xdotool": [],
                                                            "error": None, "note": ""})
-                for key in ("latency", "inject", "xdotool"):
+                for key in ("latency", "inject", "frame", "xdotool"):
                     pooled[key] += got[key]
                 pooled["note"] = got["note"] or pooled["note"]
                 pooled["error"] = got["error"] or pooled["error"]
         args.searches = per_pass * passes
+        idle = {}
+        if args.idle > 0:
+            for program in [p for p in progs if p.name in ("ours", "floor", "floor-software", "chromium")]:
+                print(f"idle: {program.label}", file=sys.stderr)
+                idle[program.name] = measure_idle(args, site, program, scratch)
+        growth = {}
+        if args.growth > 0:
+            print(f"growth: {args.growth} searches, {args.pdfs} PDFs", file=sys.stderr)
+            growth = measure_growth(args, site, progs[0], scratch, keyboard)
+            if args.plot:
+                write_plot(args.plot, growth)
         print("address throughput", file=sys.stderr)
         addresses = measure_addresses(args)
-        table = report(args, starts, latency, addresses,
-                       {"qt": args.qt_version, "chromium": chromium_version})
+        versions = {"qt": args.qt_version, "chromium": chromium_version}
+        if args.output:
+            # Everything measured, so that the table can be made again (--report-only).
+            args.output.with_suffix(".json").write_text(json.dumps(
+                {"starts": starts, "latency": latency, "idle": idle, "growth": growth, "addresses": addresses,
+                 "versions": versions, "runs": args.runs, "searches": args.searches}))
+        table = report(args, starts, latency, idle, growth, addresses, versions)
         print(table)
         if args.output:
             args.output.write_text(table + "\n")

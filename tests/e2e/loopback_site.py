@@ -6,7 +6,7 @@
         site.lines()                          # every request line so far
 
 It serves the files under `root` and the pages given in `pages` (path ->
-bytes), never cached, and logs every request line as it arrived, byte for
+HTML as text or bytes, or a (content type, bytes) pair), never cached, and logs every request line as it arrived, byte for
 byte, with the CLOCK_MONOTONIC time at which it was read, before answering.
 The paths in `beacons` answer 204 with no body: pages report there what they
 did (what they showed, that they have loaded). With hang=True it accepts
@@ -57,11 +57,12 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
             self.send_response(204)
             self.end_headers()
             return True
-        body = self.site.pages.get(path)
-        if body is None:
+        page = self.site.pages.get(path)
+        if page is None:
             return False
+        kind, body = page
         self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if self.command != "HEAD":
@@ -96,7 +97,7 @@ class LoopbackSite:
     def __init__(self, port, root=None, pages=None, beacons=BEACONS, hang=False, wait_for_port=0.0):
         self.port = port
         self.root = None if root is None else str(root)
-        self.pages = {path: (body.encode() if isinstance(body, str) else body) for path, body in (pages or {}).items()}
+        self.pages = {path: self._page(page) for path, page in (pages or {}).items()}
         self.beacons = set(beacons)
         self.hang = hang
         self._requests = []
@@ -118,6 +119,12 @@ class LoopbackSite:
         self._thread = threading.Thread(target=self._server.serve_forever, kwargs={"poll_interval": 0.05},
                                         daemon=True)
         self._thread.start()
+
+    @staticmethod
+    def _page(page):
+        if isinstance(page, tuple):
+            return page
+        return "text/html; charset=utf-8", page.encode() if isinstance(page, str) else page
 
     def __enter__(self):
         return self
