@@ -23,7 +23,9 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
+#endif
 
 namespace {
 
@@ -318,7 +320,11 @@ void TestKeys::orderHoldsAfterTheRendererRestarts()
     const qint64 pid = browser()->page()->renderProcessPid();
     QVERIFY(pid > 0);
     QSignalSpy gone(browser()->page(), &QWebEnginePage::renderProcessTerminated);
+#ifdef Q_OS_UNIX
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+#else
+    QSKIP("ends the renderer with a signal");
+#endif
     QTRY_VERIFY_WITH_TIMEOUT(!gone.isEmpty(), 30000);
     loadPage(QStringLiteral("/landing?again"));
     QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy() && view()->focusProxy() != oldProxy, 30000);
