@@ -1,0 +1,114 @@
+"""Office documents clicked on a loopback site and previewed in place, for the
+end-to-end test of previews and the benchmark that times them.
+
+    root = preview_driver.site_root(scratch)       # the documents, served
+    with LoopbackSite(port, root=root, pages=preview_driver.pages()) as site:
+        ... start the program with TMPDIR=<a folder of its own> ...
+        preview_driver.click_document(window, "report.docx")
+        preview_driver.wait_for_preview_on_screen(window)
+
+The start page and every results page list the documents, one full-width row
+each, so that a search brings the list back after a preview.
+"""
+
+import shutil
+from pathlib import Path
+
+import program_driver as driver
+
+FIXTURES = Path(__file__).resolve().parent.parent / "fixtures" / "documents"
+
+# name, the phrase its preview reads (None: it cannot be read)
+DOCUMENTS = [
+    ("report.docx", "Orchard harvest figures for the Word preview."),
+    ("recipes.rtf", "Marmalade recipes in rich text."),
+    ("tides.xlsx", "Tide table"),
+    ("slide.pptx", "Lighthouse keepers slide"),
+    ("cut-short.docx", None),
+]
+
+
+def site_root(scratch):
+    """A folder to serve: the documents under /docs/. Python's server names
+    their Content-Type from the extension."""
+    root = Path(scratch) / "site"
+    (root / "docs").mkdir(parents=True, exist_ok=True)
+    for name, _ in DOCUMENTS:
+        shutil.copy(FIXTURES / name, root / "docs" / name)
+    return root
+
+
+def links_page():
+    rows = "".join(
+        f'<a href="/docs/{name}" style="display:block;height:{100 // len(DOCUMENTS)}vh;'
+        f'background:{"#cde" if i % 2 else "#edc"}">{name}</a>'
+        for i, (name, _) in enumerate(DOCUMENTS))
+    return f"<!doctype html><title>Documents</title><body style=\"margin:0\">{rows}</body>"
+
+
+def pages():
+    page = links_page()
+    return {"/search/quillora.html": page, "/search/quilloraresult.html": page}
+
+
+def _column(x, y, height):
+    """(r, g, b) of each screen pixel of a column, top down, 0-255."""
+    out = driver.run("import", "-window", "root", "-crop", f"1x{height}+{x}+{y}", "-depth", "8", "rgb:-")
+    return [tuple(out[i:i + 3]) for i in range(0, len(out) - 2, 3)]
+
+
+def _pixel(x, y):
+    return _column(x, y, 1)[0]
+
+
+def _lightness(rgb):
+    return (max(rgb) + min(rgb)) / 2
+
+
+def page_area(window):
+    """(x, y, width, height) of the part of the window where the page is shown,
+    roughly: below the controls, above a downloads strip."""
+    x, y, width, height = driver.window_area(window)
+    top = y + 250
+    return x + 20, top, width - 40, height - 250 - 80
+
+
+def click_document(window, name):
+    """Clicks the document's row on the list page."""
+    index = [n for n, _ in DOCUMENTS].index(name)
+    x, top, width, height = page_area(window)
+    # The rows fill the page's height from its top, which is a little above
+    # page_area's; aim at the middle of the row.
+    _, wy, _, wh = driver.window_area(window)
+    view_top = wy + 200
+    view_height = wh - 200 - 20
+    row = view_height / len(DOCUMENTS)
+    driver.click_at(x + width // 4, int(view_top + row * index + row / 2))
+
+
+def preview_on_screen(window):
+    """The engine's PDF viewer shows a page: its dark surround beside a
+    white page (somewhere near the top of the middle, between the lines of
+    whatever the page says)."""
+    x, top, width, height = page_area(window)
+    surround = _pixel(x + 40, top + height * 3 // 4)
+    page = _column(x + width // 2, top, 250)
+    return _lightness(surround) < 100 and any(_lightness(p) > 240 for p in page)
+
+
+def wait_for_preview_on_screen(window, timeout=driver.WAIT * 2):
+    driver.wait_until("the preview on the screen", lambda: preview_on_screen(window), timeout, interval=0.05)
+
+
+def links_on_screen(window):
+    x, top, width, height = page_area(window)
+    return _lightness(_pixel(x + 40, top + height * 3 // 4)) > 150
+
+
+def converted_pdfs(tmpdir):
+    """The PDFs the program's converter has made so far, newest last."""
+    return sorted(Path(tmpdir).glob("quillora-preview-*/done/*.pdf"), key=lambda p: p.stat().st_mtime)
+
+
+def pdf_text(path):
+    return " ".join(driver.run("pdftotext", str(path), "-").decode(errors="replace").split())
