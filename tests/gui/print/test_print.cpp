@@ -3,6 +3,7 @@
 #include "tests/gui/browser/LoopbackSite.h"
 
 #include "browser/PagePrinter.h"
+#include "browser/PreviewScheme.h"
 #include "browser/WebView.h"
 #include "classlib/TApplication.h"
 #include "classlib/TWebBrowser.h"
@@ -129,6 +130,7 @@ private slots:
     void cleanup();
 
     void documentToFileIsTheDocumentItself();
+    void convertedDocumentPrintsAsItself();
     void documentPageRangePrintsThosePages_data();
     void documentPageRangePrintsThosePages();
     void webPageToFileKeepsItsText();
@@ -211,6 +213,35 @@ void TestPrint::documentToFileIsTheDocumentItself()
     QCOMPARE(facts.pages, 3);
     for (const QString &words : documentPages)
         QVERIFY2(facts.text.contains(words), qPrintable(facts.text));
+}
+
+// A document converted for its preview is shown from the program's own
+// scheme, which no web page may read; the viewer's own page may.
+void TestPrint::convertedDocumentPrintsAsItself()
+{
+    const QString converted = m_out.filePath(QStringLiteral("converted.pdf"));
+    {
+        QFile file(converted);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(threePagePdf());
+    }
+    auto *scheme = qobject_cast<PreviewScheme *>(
+        const_cast<QWebEngineUrlSchemeHandler *>(browser()->page()->profile()->urlSchemeHandler(PreviewScheme::name())));
+    QVERIFY(scheme);
+    const QUrl url = scheme->publish(converted, QStringLiteral("lecture.doc"));
+    QSignalSpy loads(view(), &QWebEngineView::loadFinished);
+    view()->load(url);
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && view()->url() == url, 30000);
+    QVERIFY(loads.last().at(0).toBool());
+
+    const QString path = m_out.filePath(QStringLiteral("converted-out.pdf"));
+    QVERIFY(printShown([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+    }));
+    const PdfFacts facts = readPdf(path);
+    QCOMPARE(facts.pages, 3);
+    QVERIFY2(facts.text.contains(documentPages.at(1)), qPrintable(facts.text));
 }
 
 void TestPrint::documentPageRangePrintsThosePages_data()
