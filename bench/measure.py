@@ -15,7 +15,9 @@ import ctypes.util
 import json
 import os
 import platform
+import pwd
 import re
+import resource
 import shlex
 import shutil
 import statistics
@@ -28,7 +30,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 import program_driver as driver  # noqa: E402
-from loopback_site import LoopbackSite  # noqa: E402
+from loopback_site import Generated, LoopbackSite  # noqa: E402
 
 START_PATH = "/search/quillora.html"
 RESULTS_PATH = "/search/quilloraresult.html"
@@ -83,6 +85,8 @@ addEventListener("load", function () {{
     new Image().src = "/search/frame?" + page;
     var pdf = /openpdf(\\d+)/.exec(new URLSearchParams(location.search).get("q") || "");
     if (pdf) setTimeout(function () {{ location.href = "/docs/" + pdf[1] + ".pdf"; }}, 100);
+    if (/download/.test(new URLSearchParams(location.search).get("q") || ""))
+      setTimeout(function () {{ location.href = "/files/big.bin"; }}, 100);
   }});
 }});
 </script>
@@ -111,7 +115,11 @@ def pdf(text):
     return bytes(out)
 
 
+DOWNLOAD_PATH = "/files/big.bin"
+DOWNLOAD_SIZE = 1 << 30
+
 PAGES = {
+    DOWNLOAD_PATH: Generated("application/octet-stream", DOWNLOAD_SIZE, "big.bin"),
     START_PATH: PAGE.format(title="Quillora search"),
     RESULTS_PATH: PAGE.format(title="Quillora results"),
     **{f"/docs/{n}.pdf": ("application/pdf", pdf(f"Document {n}")) for n in range(1, 101)},
@@ -218,12 +226,13 @@ class Keyboard:
 
 
 class Contender:
-    """A program measured: its command and the variables it runs with."""
+    """A program measured: its command and the variables it runs with, and
+    the user it runs as (None: the one running this)."""
 
-    def __init__(self, name, label, command, env=None):
-        self.name, self.label, self.command, self.env = name, label, command, env or {}
+    def __init__(self, name, label, command, env=None, user=None):
+        self.name, self.label, self.command, self.env, self.user = name, label, command, env or {}, user
 
-    def launch(self, workdir):
+    def launch(self, workdir, home=None):
         """Starts it in a session of its own, so that stopping it ends every
         helper process it started."""
         env = dict(self.env)
@@ -235,21 +244,49 @@ class Contender:
         for var in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
             env[var] = str(workdir / var.lower())
         command = [part.replace("@PROFILE@", str(workdir / "profile")) for part in self.command]
-        return driver.Program(command, home=os.environ.get("HOME", workdir / "home"), env=env,
-                              output=workdir / "output.log", own_session=True)
+        home = home or os.environ.get("HOME", workdir / "home")
+        if self.user is not None:
+            # Everything it writes goes to a folder of its own, as a user's would.
+            home = workdir / "home"
+            for folder in (workdir, home):
+                folder.mkdir(exist_ok=True)
+                os.chown(folder, self.user.pw_uid, self.user.pw_gid)
+            env["XDG_RUNTIME_DIR"] = str(home)
+            command = ["setpriv", f"--reuid={self.user.pw_uid}", f"--regid={self.user.pw_gid}",
+                       "--clear-groups", *command]
+        return driver.Program(command, home=home, env=env, output=workdir / "output.log", own_session=True)
+
+
+def chromium_command(args, start, sandbox):
+    chromium = [args.chromium, f"--app={start}", "--user-data-dir=@PROFILE@", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--start-maximized"]
+    if not sandbox:
+        chromium.append("--no-sandbox")
+    # The engine in ours and the floor reads its extra switches (a desktop
+    # may set a proxy that keeps it off the network) from this variable;
+    # Chromium gets the same ones, so all of them run with the same settings.
+    return chromium + os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", "").split()
+
+
+def as_user(args, start):
+    """The program, the bare views and Chromium run as the ordinary user
+    --user names, their sandboxes on (for root, they are off)."""
+    if not args.user or os.geteuid() != 0:
+        return []
+    user = pwd.getpwnam(args.user)
+    return [
+        Contender("ours-user", "Quillora as a user", [str(args.program)], user=user),
+        Contender("floor-user", "bare view as a user", [str(args.floor), start], user=user),
+        Contender("floor-software-user", "bare view, software, as a user", [str(args.floor), start],
+                  {"QT_QUICK_BACKEND": "software"}, user=user),
+        Contender("chromium-user", "Chromium as a user", chromium_command(args, start, True), user=user),
+    ]
 
 
 def programs(args, site):
     start = site.url(START_PATH)
-    chromium = [args.chromium, f"--app={start}", "--user-data-dir=@PROFILE@", "--no-first-run",
-                "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                "--start-maximized"]
-    if os.geteuid() == 0:
-        chromium.append("--no-sandbox")
-    # The engine in ours and the floor reads its extra switches (a desktop
-    # may set a proxy that keeps it off the network) from this variable;
-    # Chromium gets the same ones, so all three run with the same settings.
-    chromium += os.environ.get("QTWEBENGINE_CHROMIUM_FLAGS", "").split()
+    chromium = chromium_command(args, start, os.geteuid() != 0)
     experiments = []
     for item in args.experiment:
         # NAME=[VAR=VALUE...] PROGRAM [ARG...], split as a shell would split
@@ -270,22 +307,23 @@ def programs(args, site):
         Contender("floor-software", "bare QWebEngineView, software Qt Quick", [str(args.floor), start],
                   {"QT_QUICK_BACKEND": "software"}),
         Contender("chromium", "Chromium --app", chromium),
-    ] + experiments
+    ] + as_user(args, start) + experiments
 
 
 class Session:
     """One program, started cold and left running until stop()."""
 
-    def __init__(self, program, site, scratch, settle):
+    def __init__(self, program, site, scratch, settle, own_home=False):
         self.program, self.site = program, site
         self.workdir = Path(tempfile.mkdtemp(prefix=f"{program.name}-", dir=scratch))
+        self.home = self.workdir / "home" if own_home else None
         self.settle = settle
         self.start_ms = self.frame_ms = self.memory = None
         self.error = None
 
     def start(self, timeout):
         mark = self.site.mark()
-        self.process = self.program.launch(self.workdir)
+        self.process = self.program.launch(self.workdir, self.home)
         hit = self.site.wait_for(mark, lambda p: p.split("?", 1)[0] == START_PATH, timeout)
         if hit is None:
             self.error = f"no request for {START_PATH} within {timeout:.0f} s"
@@ -306,6 +344,8 @@ class Session:
     def stop(self):
         self.process.stop()
         shutil.rmtree(self.workdir / "profile", ignore_errors=True)
+        if self.home:
+            shutil.rmtree(self.home, ignore_errors=True)
         for var in ("xdg_config_home", "xdg_cache_home", "xdg_data_home"):
             shutil.rmtree(self.workdir / var, ignore_errors=True)
 
@@ -534,6 +574,67 @@ def measure_idle(args, site, program, scratch):
     return out
 
 
+def wait_for_file(folder, name, size, timeout):
+    """True once folder/name holds `size` bytes (a browser writes elsewhere
+    first and renames it when done)."""
+    deadline = time.monotonic() + timeout
+    path = Path(folder) / name
+    while time.monotonic() < deadline:
+        try:
+            if path.stat().st_size == size:
+                return True
+        except OSError:
+            pass
+        time.sleep(0.02)
+    return False
+
+
+def measure_download(args, site, program, scratch, keyboard):
+    """Seconds and CPU ms from the request for the 1 GiB file until the
+    file is whole in the Downloads folder; started from a search whose
+    results page opens it."""
+    session = Session(program, site, scratch, args.settle, own_home=True)
+    out = {"seconds": None, "cpu": None, "error": None}
+    try:
+        if not session.start(args.timeout):
+            out["error"] = session.error
+            return out
+        searcher = Searcher(session, site, keyboard)
+        searcher.locate()
+        mark = site.mark()
+        cpu_before = tree_cpu_ms(session.process.pid)
+        if searcher.search("download") is None:
+            raise driver.Failure("the download search sent no results request")
+        hit = site.wait_for(mark, lambda p: p == DOWNLOAD_PATH, 10)
+        if hit is None:
+            raise driver.Failure("the file was never asked for")
+        if not wait_for_file(session.home / "Downloads", "big.bin", DOWNLOAD_SIZE, 300):
+            raise driver.Failure("the file was not whole in Downloads within 300 s")
+        out["seconds"] = (now_ns() - hit[1].time_ns) / 1e9
+        out["cpu"] = tree_cpu_ms(session.process.pid) - cpu_before
+    except driver.Failure as failure:
+        out["error"] = str(failure)
+    finally:
+        session.stop()
+    return out
+
+
+def measure_curl(site, scratch):
+    """The same file through curl into a file: seconds and CPU ms."""
+    target = Path(tempfile.mkdtemp(dir=scratch)) / "big.bin"
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    started = now_ns()
+    done = subprocess.run(["curl", "--silent", "--noproxy", "*", "--output", str(target), site.url(DOWNLOAD_PATH)])
+    seconds = (now_ns() - started) / 1e9
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    size = target.stat().st_size if target.exists() else 0
+    target.unlink(missing_ok=True)
+    if done.returncode != 0 or size != DOWNLOAD_SIZE:
+        return {"seconds": None, "cpu": None, "error": f"curl failed ({done.returncode}, {size} bytes)"}
+    cpu = (after.ru_utime - usage.ru_utime + after.ru_stime - usage.ru_stime) * 1000
+    return {"seconds": seconds, "cpu": cpu, "error": None}
+
+
 def measure_growth(args, site, program, scratch, keyboard):
     """Memory (pages once, MiB) of one session after the first search, then
     every so often over `args.growth` searches, then after opening each of
@@ -672,7 +773,7 @@ def met(value, goal):
     return "yes" if value <= goal else "no"
 
 
-def report(args, starts, latency, idle, growth, addresses, versions):
+def report(args, starts, latency, idle, growth, downloads, addresses, versions):
     lines = []
     add = lines.append
     med = {name: {k: median(v) for k, v in r.items() if k != "errors"} for name, r in starts.items()}
@@ -752,7 +853,23 @@ def report(args, starts, latency, idle, growth, addresses, versions):
         value = points[-1][1] / points[0][1] - 1 if len(points) > 1 else None
         add(f"| memory growth after {label} (pages once) "
             f"| {fmt(None if value is None else value * 100, ' %', 1)} | | | | | | ≤ 10 % | {met(value, 0.10)} |")
-    add("| downloads: a 1 GiB file from the loopback site, throughput against curl | | | | | | | ≥ 0.9 × curl | not measured |")
+    def throughput(name):
+        seconds = downloads.get(name, {}).get("seconds")
+        return None if seconds is None else DOWNLOAD_SIZE / (1 << 20) / seconds
+
+    def cpu_s(name):
+        cpu = downloads.get(name, {}).get("cpu")
+        return None if cpu is None else cpu / 1000
+
+    ours_rate, chromium_rate, curl_rate = throughput("ours"), throughput("chromium"), throughput("curl")
+    ours_to_curl = ratio(ours_rate, curl_rate)
+    add(f"| download of a 1 GiB file from the loopback site into Downloads: throughput (curl: {fmt(curl_rate, ' MiB/s', 0)}) "
+        f"| {fmt(ours_rate, ' MiB/s', 0)} | | | {fmt(chromium_rate, ' MiB/s', 0)} | {fmt(ours_to_curl, '', 2)} × curl "
+        f"| {fmt(ratio(ours_rate, chromium_rate), '', 2)} | ≥ 0.90 × curl "
+        f"| {'not measured' if ours_to_curl is None else ('yes' if ours_to_curl >= 0.9 else 'no')} |")
+    add(f"| CPU time of that download (curl: {fmt(cpu_s('curl'), ' s', 2)}) | {fmt(cpu_s('ours'), ' s', 2)} | | | "
+        f"{fmt(cpu_s('chromium'), ' s', 2)} | {fmt(ratio(cpu_s('ours'), cpu_s('curl')), '', 2)} × curl "
+        f"| {fmt(ratio(cpu_s('ours'), cpu_s('chromium')), '', 2)} | | |")
     add("")
     if searches or pdfs:
         add(f"Memory over one session (pages once, MiB): after search "
@@ -760,6 +877,9 @@ def report(args, starts, latency, idle, growth, addresses, versions):
             + ("; after PDF " + ", ".join(f"{n}: {v:.0f}" for n, v in pdfs) if pdfs else "") + ".")
     if growth.get("error"):
         add(f"  growth: {growth['error']}")
+    for name, r in downloads.items():
+        if r.get("error"):
+            add(f"  download, {name}: {r['error']}")
     for name, r in idle.items():
         if r.get("error"):
             add(f"  idle, {name}: {r['error']}")
@@ -785,6 +905,31 @@ def report(args, starts, latency, idle, growth, addresses, versions):
             add(f"  {name}: start min {min(r['start']):.0f} ms, max {max(r['start']):.0f} ms; "
                 f"pages once min {min(r['pages']):.0f} MiB, max {max(r['pages']):.0f} MiB")
     add("")
+    if "ours-user" in starts:
+        user_same = same + "-user"
+        add(f"As the ordinary user {args.user or ''} (the engine's sandbox on), in the same rounds:")
+        add("")
+        add("| figure | Quillora | bare view | bare view, software Qt Quick | Chromium --app "
+            "| Quillora / bare view | Quillora / Chromium | goal | met |")
+        add("|---|---|---|---|---|---|---|---|---|")
+        names = ("ours-user", "floor-user", "floor-software-user", "chromium-user")
+
+        def user_goal(key, versus, bound, name):
+            value = ratio(med["ours-user"][key], med[versus][key]) if versus in med else None
+            return f"≤ {bound:.2f} × {name}", met(value, bound)
+
+        def user_row(title, key, unit, goals, floor_key):
+            add_row(title, [med.get(n, {}).get(key) for n in names], unit, 1, floor_key, goals)
+
+        user_row("cold start to GET start page", "start", " ms",
+                 [user_goal("start", user_same, 1.03, floor_name), user_goal("start", "chromium-user", 0.65, "Chromium")],
+                 same)
+        user_row("cold start to the start page's first frame", "frame", " ms", [], same)
+        user_row("memory once the start page has loaded (pages once)", "pages", " MiB",
+                 [user_goal("pages", "floor-user", 0.95, "bare view"), user_goal("pages", "chromium-user", 0.55, "Chromium")],
+                 "floor")
+        user_row("processes in the tree", "procs", "", [], "floor")
+        add("")
     experiments = [name for name in starts if name.startswith("experiment:")]
     if experiments:
         add("Start-up variants (same rounds, same display):")
@@ -829,8 +974,11 @@ def main():
     parser.add_argument("--idle", type=float, default=30.0, help="seconds of each idle CPU reading (0: none)")
     parser.add_argument("--growth", type=int, default=200, help="searches in the memory growth session (0: none)")
     parser.add_argument("--pdfs", type=int, default=20, help="PDF results opened after those searches")
+    parser.add_argument("--no-download", dest="download", action="store_false",
+                        help="leave out the 1 GiB download")
     parser.add_argument("--qt-version", default="unknown")
     parser.add_argument("--output", type=Path, help="also write the table here")
+    parser.add_argument("--user", help="as root, also measure the starts as this ordinary user")
     parser.add_argument("--plot", type=Path, help="write the memory growth plot (SVG) here")
     parser.add_argument("--experiment", action="append", default=[], metavar="NAME=[VAR=VALUE...] PROGRAM [ARG...]",
                         help="a variant whose start is measured in the same rounds; @START@ in an "
@@ -840,12 +988,13 @@ def main():
     args = parser.parse_args()
     if args.report_only:
         saved = json.loads(args.report_only.read_text())
-        args.runs, args.searches = saved["runs"], saved["searches"]
+        args.runs, args.searches, args.user = saved["runs"], saved["searches"], saved.get("user")
         print(report(args, saved["starts"], saved["latency"], saved["idle"], saved["growth"],
-                     saved["addresses"], saved["versions"]))
+                     saved.get("downloads", {}), saved["addresses"], saved["versions"]))
         return
 
     scratch = Path(tempfile.mkdtemp(prefix="quillora-bench-"))
+    scratch.chmod(0o755)  # the ordinary user's folders are in it
     site = start_site(args.port)
     try:
         chromium_version = subprocess.run([args.chromium, "--version"], capture_output=True,
@@ -883,15 +1032,21 @@ def main():
             growth = measure_growth(args, site, progs[0], scratch, keyboard)
             if args.plot:
                 write_plot(args.plot, growth)
+        downloads = {}
+        if args.download:
+            for program in [p for p in progs if p.name in ("ours", "chromium")]:
+                print(f"download: {program.label}", file=sys.stderr)
+                downloads[program.name] = measure_download(args, site, program, scratch, keyboard)
+            downloads["curl"] = measure_curl(site, scratch)
         print("address throughput", file=sys.stderr)
         addresses = measure_addresses(args)
         versions = {"qt": args.qt_version, "chromium": chromium_version}
         if args.output:
             # Everything measured, so that the table can be made again (--report-only).
             args.output.with_suffix(".json").write_text(json.dumps(
-                {"starts": starts, "latency": latency, "idle": idle, "growth": growth, "addresses": addresses,
-                 "versions": versions, "runs": args.runs, "searches": args.searches}))
-        table = report(args, starts, latency, idle, growth, addresses, versions)
+                {"starts": starts, "latency": latency, "idle": idle, "growth": growth, "downloads": downloads, "addresses": addresses,
+                 "versions": versions, "runs": args.runs, "searches": args.searches, "user": args.user}))
+        table = report(args, starts, latency, idle, growth, downloads, addresses, versions)
         print(table)
         if args.output:
             args.output.write_text(table + "\n")
