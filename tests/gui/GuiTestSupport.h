@@ -5,8 +5,10 @@
 #include "tests/gui/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QList>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QWebEngineProfile>
@@ -53,10 +55,19 @@ inline bool focusIsInBrowser(const QWidget *browser)
     return focus && (focus == browser || browser->isAncestorOf(focus));
 }
 
-// The program's own start-up, less the event loop: a test drives that.
+// The program's own start-up, less the event loop: a test drives that. Its
+// downloads, and any test that clears the download folder, go to a home of
+// the test's own, never to the user's.
 #define QUILLORA_GUI_TEST_MAIN(TestObject)                                      \
     int main(int argc, char **argv)                                             \
     {                                                                           \
+        QTemporaryDir home;                                                     \
+        if (!home.isValid())                                                    \
+            return 1;                                                           \
+        qputenv("HOME", QFile::encodeName(home.path()));                        \
+        for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME",        \
+                                     "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR"})     \
+            qunsetenv(variable);                                                \
         ProgramStart start(argc, argv);                                         \
         TestObject test;                                                        \
         QTEST_SET_MAIN_SOURCE_PATH                                              \
