@@ -1,8 +1,9 @@
 #include "browser/Browser.h"
 
 #include "browser/BrowserArea.h"
-#include "browser/PagePrinter.h"
 #include "browser/DocumentPreview.h"
+#include "browser/LoadingLine.h"
+#include "browser/PagePrinter.h"
 #include "browser/PreviewScheme.h"
 #include "browser/PrivateProfile.h"
 #include "browser/WebPage.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QShortcut>
+#include <QWebEngineScriptCollection>
 
 Browser::Browser(BrowserArea *area)
     : QObject(area)
@@ -30,6 +32,7 @@ Browser::Browser(BrowserArea *area)
     });
 
     m_page = new WebPage(m_profile, this);
+    m_page->scripts().insert(BrowserArea::escapeRecorder());
     area->view()->setPage(m_page);
 
     m_printer = new PagePrinter(area->view());
@@ -42,10 +45,35 @@ Browser::Browser(BrowserArea *area)
     auto *previews = new PreviewScheme(m_profile);
     m_profile->installUrlSchemeHandler(PreviewScheme::name(), previews);
     m_preview = new DocumentPreview(area, m_downloads, m_userInput, previews, this);
+    addNavigation();
 
     // The program never deletes its window; the engine must still see the
     // page go before the profile, and running downloads must not leave files.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Browser::release);
+}
+
+void Browser::addNavigation()
+{
+    WebView *view = m_area->view();
+    auto *loading = new LoadingLine(view);
+    m_area->addOverlay(loading, Qt::AlignTop);
+    m_area->addEscapeHandler(BrowserArea::EscapeStep::Load, [view, loading] {
+        if (!loading->isLoading())
+            return false;
+        view->stop();
+        return true;
+    });
+
+    auto run = [view](QWebEnginePage::WebAction action) {
+        return [view, action] {
+            view->triggerPageAction(action);
+            return true;
+        };
+    };
+    m_area->addKey(Qt::Key_F5, run(QWebEnginePage::Reload));
+    m_area->addKey(Qt::ControlModifier | Qt::Key_R, run(QWebEnginePage::Reload));
+    m_area->addKey(Qt::AltModifier | Qt::Key_Left, run(QWebEnginePage::Back));
+    m_area->addKey(Qt::AltModifier | Qt::Key_Right, run(QWebEnginePage::Forward));
 }
 
 Browser::~Browser()

@@ -38,6 +38,8 @@ public:
     DocumentPreview *documentPreview() const { return m_preview; }
 
 private:
+    // Loading, reloading, back and forward.
+    void addNavigation();
     void release();
 
     BrowserArea *m_area = nullptr;

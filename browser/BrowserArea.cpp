@@ -2,11 +2,14 @@
 
 #include "browser/WebView.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <QWebEngineScript>
 
 #include <algorithm>
+#include <utility>
 
 BrowserArea::BrowserArea(QWidget *parent)
     : QWidget(parent)
@@ -96,19 +99,87 @@ bool BrowserArea::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void BrowserArea::addKey(QKeyCombination key, KeyHandler handler)
+{
+    m_keys.append({key, std::move(handler)});
+}
+
+QWebEngineScript BrowserArea::escapeRecorder()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("quillora-escape-recorder"));
+    // A world of its own: the page can neither see nor change the record.
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral(
+        "addEventListener('keydown', e => { if (e.key === 'Escape') window.quilloraEscape = e; }, true);"));
+    return script;
+}
+
+bool BrowserArea::offerEscape()
+{
+    // A handler may add or remove handlers; ask a copy.
+    const QList<Escape> escapes = m_escapes;
+    for (const Escape &escape : escapes) {
+        if (escape.handler())
+            return true;
+    }
+    return false;
+}
+
+bool BrowserArea::focusIsInPage() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == m_view || m_view->isAncestorOf(focus));
+}
+
 // Keys the page leaves unhandled come here, as do those of a bar's controls
 // that ignore them.
 void BrowserArea::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        // A handler may add or remove handlers; ask a copy.
-        const QList<Escape> escapes = m_escapes;
-        for (const Escape &escape : escapes) {
-            if (escape.handler()) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        if (offerEscape()) {
+            m_escapeTakenOnPress = true;
+            event->accept();
+            return;
+        }
+    } else {
+        const QKeyCombination pressed(modifiers, Qt::Key(event->key()));
+        const QList<Key> keys = m_keys;
+        for (const Key &key : keys) {
+            if (key.key == pressed && key.handler()) {
                 event->accept();
                 return;
             }
         }
     }
     QWidget::keyPressEvent(event);
+}
+
+// From the page, an unhandled Escape only ever comes back as its release;
+// whether the page took the press, its record says.
+void BrowserArea::keyReleaseEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() != Qt::Key_Escape || modifiers != Qt::NoModifier || event->isAutoRepeat()) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    // The press was answered here already (its release may reach the page
+    // when answering it moved the focus there).
+    if (std::exchange(m_escapeTakenOnPress, false) || !focusIsInPage()) {
+        event->accept();
+        return;
+    }
+    event->accept();
+    QPointer<BrowserArea> self(this);
+    m_view->page()->runJavaScript(
+        QStringLiteral("(() => { const e = window.quilloraEscape; window.quilloraEscape = undefined;"
+                       " return e ? e.defaultPrevented : false; })()"),
+        QWebEngineScript::ApplicationWorld, [self](const QVariant &taken) {
+            if (self && !taken.toBool())
+                self->offerEscape();
+        });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -7,12 +8,16 @@
 #include <functional>
 
 class QVBoxLayout;
+class QWebEngineScript;
 class WebView;
 
 // The part of the window that shows the page, and what is shown with it:
 // bars stacked below the page (downloads, find, messages) and small overlays
 // over it (a loading line, a link's address). Whoever adds a bar or an
 // overlay keeps showing and hiding it; the area only places it.
+//
+// The area's keys work with the focus anywhere in it, and only when the page
+// (or a bar's control) leaves them unhandled: a page that uses a key keeps it.
 class BrowserArea : public QWidget
 {
     Q_OBJECT
@@ -26,6 +31,8 @@ public:
     // handler that takes the key ends the round.
     enum class EscapeStep { PageDialog, FindBar, Conversion, Load };
     using EscapeHandler = std::function<bool()>;
+    // Returns whether it took the key.
+    using KeyHandler = std::function<bool()>;
 
     explicit BrowserArea(QWidget *parent = nullptr);
 
@@ -43,9 +50,19 @@ public:
 
     void addEscapeHandler(EscapeStep step, EscapeHandler handler);
 
+    // `key` with exactly its modifiers; the keypad's keys count as the main
+    // keyboard's. Escape goes through addEscapeHandler instead.
+    void addKey(QKeyCombination key, KeyHandler handler);
+
+    // The engine reports Escape as handled even where no script took it.
+    // This script, in every page of the area's profile, keeps the page's
+    // last Escape so that the area can tell.
+    static QWebEngineScript escapeRecorder();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     struct Bar {
@@ -61,6 +78,13 @@ private:
         EscapeHandler handler;
     };
 
+    struct Key {
+        QKeyCombination key;
+        KeyHandler handler;
+    };
+
+    bool offerEscape();
+    bool focusIsInPage() const;
     void placeOverlay(const Overlay &overlay) const;
     void placeOverlays() const;
 
@@ -69,4 +93,6 @@ private:
     QList<Bar> m_bars;
     QList<Overlay> m_overlays;
     QList<Escape> m_escapes;
+    QList<Key> m_keys;
+    bool m_escapeTakenOnPress = false;
 };

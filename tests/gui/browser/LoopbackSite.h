@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QUrl>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 
 class QTcpSocket;
 
@@ -62,4 +64,20 @@ private:
     QHash<QString, Response> m_routes;
     QList<Connection> m_held;
     QStringList m_requests;
+};
+
+// Only the loopback site may be reached; the window's own start page is
+// blocked before it leaves the machine.
+class LoopbackOnly : public QWebEngineUrlRequestInterceptor
+{
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme();
+        const bool network = scheme == QLatin1String("http") || scheme == QLatin1String("https")
+            || scheme == QLatin1String("ws") || scheme == QLatin1String("wss");
+        if (network && url.host() != QLatin1String("127.0.0.1"))
+            info.block(true);
+    }
 };

@@ -42,22 +42,6 @@ namespace {
 
 const QString windowTitle = QStringLiteral("Quillora - Corvinte Software");
 
-// Only the loopback site may be reached; the window's own start page is
-// blocked before it leaves the machine.
-class LoopbackOnly : public QWebEngineUrlRequestInterceptor
-{
-public:
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        const QUrl url = info.requestUrl();
-        const QString scheme = url.scheme();
-        const bool network = scheme == QLatin1String("http") || scheme == QLatin1String("https")
-            || scheme == QLatin1String("ws") || scheme == QLatin1String("wss");
-        if (network && url.host() != QLatin1String("127.0.0.1"))
-            info.block(true);
-    }
-};
-
 QByteArray fullPageLink(const QByteArray &href, const QByteArray &attributes = {})
 {
     return "<!doctype html><html><head><title>Link</title></head><body style=\"margin:0\">"
