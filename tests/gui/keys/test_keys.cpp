@@ -29,20 +29,6 @@
 
 namespace {
 
-// Only the loopback site may be reached; the window's own start page is
-// blocked before it leaves the machine.
-class LoopbackOnly : public QWebEngineUrlRequestInterceptor
-{
-public:
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        const QUrl url = info.requestUrl();
-        const QString scheme = url.scheme();
-        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && url.host() != QLatin1String("127.0.0.1"))
-            info.block(true);
-    }
-};
-
 const QString placeholder = QString::fromLatin1(search::placeholderText.data(), qsizetype(search::placeholderText.size()));
 
 // A link over the left half of the page, plain page on the right.

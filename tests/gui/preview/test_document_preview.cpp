@@ -30,18 +30,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class LoopbackOnly : public QWebEngineUrlRequestInterceptor
-{
-public:
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        const QUrl url = info.requestUrl();
-        const bool network = url.scheme().startsWith(QLatin1String("http")) || url.scheme().startsWith(QLatin1String("ws"));
-        if (network && url.host() != QLatin1String("127.0.0.1"))
-            info.block(true);
-    }
-};
-
 QByteArray fullPageLink(const QByteArray &href)
 {
     return "<!doctype html><html><head><title>Link</title></head><body style=\"margin:0\">"

@@ -28,20 +28,6 @@
 
 namespace {
 
-// Only the loopback site may be reached; the window's own start page is
-// blocked before it leaves the machine.
-class LoopbackOnly : public QWebEngineUrlRequestInterceptor
-{
-public:
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        const QUrl url = info.requestUrl();
-        const QString scheme = url.scheme();
-        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && url.host() != QLatin1String("127.0.0.1"))
-            info.block(true);
-    }
-};
-
 const QStringList documentPages = {QStringLiteral("Eigenvalue chapter"), QStringLiteral("Determinant chapter"),
                                    QStringLiteral("Orthogonal chapter")};
 
