@@ -31,6 +31,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 import program_driver as driver  # noqa: E402
 from loopback_site import Generated, LoopbackSite  # noqa: E402
+import preview as previews  # noqa: E402  (bench/preview.py)
 
 START_PATH = "/search/quillora.html"
 RESULTS_PATH = "/search/quilloraresult.html"
@@ -976,6 +977,7 @@ def main():
     parser.add_argument("--pdfs", type=int, default=20, help="PDF results opened after those searches")
     parser.add_argument("--no-download", dest="download", action="store_false",
                         help="leave out the 1 GiB download")
+    parser.add_argument("--previews", type=int, default=3, help="runs of the office-document previews (0: none)")
     parser.add_argument("--qt-version", default="unknown")
     parser.add_argument("--output", type=Path, help="also write the table here")
     parser.add_argument("--user", help="as root, also measure the starts as this ordinary user")
@@ -1047,6 +1049,9 @@ def main():
                 {"starts": starts, "latency": latency, "idle": idle, "growth": growth, "downloads": downloads, "addresses": addresses,
                  "versions": versions, "runs": args.runs, "searches": args.searches, "user": args.user}))
         table = report(args, starts, latency, idle, growth, downloads, addresses, versions)
+        if args.previews > 0:
+            print("previews", file=sys.stderr)
+            table += "\n\n" + previews.table(previews.measure(args.program, site, scratch, args.previews))
         print(table)
         if args.output:
             args.output.write_text(table + "\n")

@@ -41,8 +41,7 @@ class DocumentPreview(driver.ProgramTestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory(prefix="quillora-preview-e2e.")
-        root = preview.site_root(cls.scratch.name)
-        cls.site = LoopbackSite(OPTIONS.port, root=root, pages=preview.pages(), wait_for_port=PORT_WAIT)
+        cls.site = LoopbackSite(OPTIONS.port, pages=preview.pages(), wait_for_port=PORT_WAIT)
 
     @classmethod
     def tearDownClass(cls):

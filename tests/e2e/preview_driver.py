@@ -1,8 +1,7 @@
 """Office documents clicked on a loopback site and previewed in place, for the
 end-to-end test of previews and the benchmark that times them.
 
-    root = preview_driver.site_root(scratch)       # the documents, served
-    with LoopbackSite(port, root=root, pages=preview_driver.pages()) as site:
+    with LoopbackSite(port, pages=preview_driver.pages()) as site:
         ... start the program with TMPDIR=<a folder of its own> ...
         preview_driver.click_document(window, "report.docx")
         preview_driver.wait_for_preview_on_screen(window)
@@ -11,7 +10,6 @@ The start page and every results page list the documents, one full-width row
 each, so that a search brings the list back after a preview.
 """
 
-import shutil
 from pathlib import Path
 
 import program_driver as driver
@@ -27,15 +25,13 @@ DOCUMENTS = [
     ("cut-short.docx", None),
 ]
 
-
-def site_root(scratch):
-    """A folder to serve: the documents under /docs/. Python's server names
-    their Content-Type from the extension."""
-    root = Path(scratch) / "site"
-    (root / "docs").mkdir(parents=True, exist_ok=True)
-    for name, _ in DOCUMENTS:
-        shutil.copy(FIXTURES / name, root / "docs" / name)
-    return root
+CONTENT_TYPES = {
+    ".docx": "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+    ".xlsx": "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+    ".pptx": "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+    # Sent as many servers send it: only the name tells what it is.
+    ".rtf": "application/octet-stream",
+}
 
 
 def links_page():
@@ -47,8 +43,13 @@ def links_page():
 
 
 def pages():
-    page = links_page()
-    return {"/search/quillora.html": page, "/search/quilloraresult.html": page}
+    """LoopbackSite pages: the list as the start and results pages, and the
+    documents under /docs/, each with its Content-Type."""
+    page = ("text/html; charset=utf-8", links_page().encode())
+    served = {"/search/quillora.html": page, "/search/quilloraresult.html": page}
+    for name, _ in DOCUMENTS:
+        served[f"/docs/{name}"] = (CONTENT_TYPES[Path(name).suffix], (FIXTURES / name).read_bytes())
+    return served
 
 
 def _column(x, y, height):
@@ -96,8 +97,14 @@ def preview_on_screen(window):
     return _lightness(surround) < 100 and any(_lightness(p) > 240 for p in page)
 
 
-def wait_for_preview_on_screen(window, timeout=driver.WAIT * 2):
-    driver.wait_until("the preview on the screen", lambda: preview_on_screen(window), timeout, interval=0.05)
+def wait_for_preview_on_screen(window, timeout=driver.WAIT * 2, screenshot=None):
+    """`screenshot`: where to save the screen if it does not come."""
+    try:
+        driver.wait_until("the preview on the screen", lambda: preview_on_screen(window), timeout, interval=0.05)
+    except driver.Failure:
+        if screenshot:
+            driver.screenshot(screenshot)
+        raise
 
 
 def links_on_screen(window):
