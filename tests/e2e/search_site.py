@@ -4,10 +4,11 @@ built against it, as a user meets them.
 
 A copy of the site is served, its engine.js pointed at a stand-in web search
 on the same loopback site (the real engine.js is never touched). Searching
-with Word selected must bring the stand-in exactly the search text; Back must
-return to the start page, not to the forwarding page; a search with markup
-in it must run nothing and show as typed; a site whose engine.js is missing
-or has no {q} must say so and forward nowhere.
+with Word selected must bring the stand-in exactly the search text; Back (the
+context menu's, and Alt+Left) must return to the start page, not to the
+forwarding page; a search with markup in it must run nothing and show as
+typed; a site whose engine.js is missing or has no {q} must say so and
+forward nowhere.
 """
 
 import argparse
@@ -127,37 +128,47 @@ class SearchSite(driver.ProgramTestCase):
     def paths_since(self, mark):
         return [request.path for request in self.site.requests(mark)]
 
-    def test_forwards_the_search_text_exactly_and_back_skips_the_forwarding_page(self):
-        self.set_engine(STAND_IN + "?q={q}&cx={cx}")
-        program = self.start_program()
-        self.click_in_client(WORD_IN_CLIENT)
-        mark = self.search(KEYWORDS)
-
-        results = self.wait_for_request(mark, "/search/quilloraresult.html")
-        stand_in = self.wait_for_request(mark, STAND_IN)
-        query = query_of(stand_in.path)
-        self.expect("the stand-in received exactly the search text", query.get("q"), [KEYWORDS + " filetype:doc"])
-        self.expect("the stand-in received the engine id", query.get("cx"),
-                    [urllib.parse.unquote(OPTIONS.engine_id)])
-        self.expect("the results page was asked for with the Word term",
-                    query_of(results.path).get("q"), [KEYWORDS + " filetype:doc"])
-        self.expect("the stand-in's page shows", self.page_text(
-            "the stand-in's page", lambda text: text == STAND_IN_HEADING), STAND_IN_HEADING)
-
-        # Back from the context menu, whose first item it is where nothing is
-        # selected: the click first clears the selection that copying made.
-        before_back = self.site.mark()
+    def back_from_the_context_menu(self, program):
+        # Back is the menu's first item where nothing is selected: the click
+        # first clears the selection that copying made.
         menus = len(program.windows())
         in_page = (self.area[2] // 2, self.area[3] * 3 // 4)
         self.click_in_client(in_page)
         self.click_in_client(in_page, button="3")
         driver.wait_until("the context menu", lambda: len(program.windows()) > menus)
         driver.xdotool("key", "Down", "Return")
-        shown = self.page_text("the start page after Back", lambda text: text.startswith(START_HEADING))
-        self.expect("Back returns to the start page", shown.splitlines()[0], START_HEADING)
-        self.expect("Back did not pass through the forwarding page",
-                    [path for path in self.paths_since(before_back)
-                     if path.startswith(("/search/quilloraresult.html", STAND_IN))], [])
+
+    def back_with_alt_left(self, program):
+        driver.xdotool("key", "alt+Left")
+
+    def test_forwards_the_search_text_exactly_and_back_skips_the_forwarding_page(self):
+        self.set_engine(STAND_IN + "?q={q}&cx={cx}")
+        program = self.start_program()
+        self.click_in_client(WORD_IN_CLIENT)
+        for label, go_back in [("the context menu's Back", self.back_from_the_context_menu),
+                               ("Alt+Left", self.back_with_alt_left)]:
+            with self.subTest(label):
+                mark = self.search(KEYWORDS)
+                results = self.wait_for_request(mark, "/search/quilloraresult.html")
+                stand_in = self.wait_for_request(mark, STAND_IN)
+                query = query_of(stand_in.path)
+                self.expect("the stand-in received exactly the search text", query.get("q"),
+                            [KEYWORDS + " filetype:doc"])
+                self.expect("the stand-in received the engine id", query.get("cx"),
+                            [urllib.parse.unquote(OPTIONS.engine_id)])
+                self.expect("the results page was asked for with the Word term",
+                            query_of(results.path).get("q"), [KEYWORDS + " filetype:doc"])
+                self.expect("the stand-in's page shows", self.page_text(
+                    "the stand-in's page", lambda text: text == STAND_IN_HEADING), STAND_IN_HEADING)
+
+                before_back = self.site.mark()
+                go_back(program)
+                shown = self.page_text(f"the start page after {label}",
+                                       lambda text: text.startswith(START_HEADING))
+                self.expect(f"{label} returns to the start page", (shown or "").split("\n")[0], START_HEADING)
+                self.expect(f"{label} did not pass through the forwarding page",
+                            [path for path in self.paths_since(before_back)
+                             if path.startswith(("/search/quilloraresult.html", STAND_IN))], [])
 
     def test_markup_runs_nothing_and_a_site_not_set_up_forwards_nowhere(self):
         self.set_engine(HELD + "?q={q}")
