@@ -9,9 +9,7 @@
 #include "downloads/DownloadManager.h"
 #include "preview/DocumentKind.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -175,9 +173,6 @@ void DocumentPreview::downloadFinished(Download *download, const QString &extens
         m_progressText->setText(tr("Preparing a preview of %1").arg(m_converting.name));
         updateSeconds();
         m_progress->show();
-        // The page's own keys never reach the area in this engine, so
-        // Escape is caught on its way to the page while a conversion runs.
-        qApp->installEventFilter(this);
     }
     m_tick->start();
 }
@@ -203,19 +198,6 @@ void DocumentPreview::hideProgress()
     m_tick->stop();
     if (m_progress)
         m_progress->hide();
-    qApp->removeEventFilter(this);
-}
-
-bool DocumentPreview::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && m_area) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        auto *widget = static_cast<QWidget *>(watched);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier
-            && (widget == m_area || m_area->isAncestorOf(widget)) && cancel())
-            return true;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void DocumentPreview::converted(DocumentConverter::Ticket ticket, const QString &pdfPath)

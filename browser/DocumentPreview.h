@@ -43,9 +43,6 @@ public:
     // Ends a running conversion; false when there was none.
     bool cancel();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 signals:
     // A preview has been handed to the view (its address).
     void previewLoading(const QUrl &url);
