@@ -14,11 +14,12 @@
 namespace {
 
 // A page that is shown but never finishes loading: its picture never comes.
+// Its title comes once its key handlers are in place.
 QByteArray stillLoading(const QByteArray &script)
 {
-    return "<!doctype html><title>Loading</title><body><script>" + script
+    return "<!doctype html><body><script>" + script
         + "document.addEventListener('keyup', e => { document.title = 'up ' + e.key; });"
-          "</script><p>Words</p><img src=\"/hang\"></body>";
+          "document.title = 'Loading';</script><p>Words</p><img src=\"/hang\"></body>";
 }
 
 const QByteArray takesEscape = "document.addEventListener('keydown', e => { if (e.key === 'Escape') e.preventDefault(); });";
@@ -64,14 +65,14 @@ void TestBrowserKeys::initTestCase()
     m_site.route(QStringLiteral("/free"), {"text/html", stillLoading({})});
     m_site.route(QStringLiteral("/taker"), {"text/html", stillLoading(takesEscape)});
     m_site.route(QStringLiteral("/page"),
-        {"text/html", "<!doctype html><title>Page</title><body><script>"
+        {"text/html", "<!doctype html><body><script>"
                       "document.addEventListener('keyup', e => { document.title = 'up ' + e.key; });"
-                      "</script><p>Words</p></body>"});
+                      "document.title = 'Page';</script><p>Words</p></body>"});
     m_site.route(QStringLiteral("/takes-f5"),
-        {"text/html", "<!doctype html><title>Page</title><body><script>"
+        {"text/html", "<!doctype html><body><script>"
                       "document.addEventListener('keydown', e => { if (e.key === 'F5') e.preventDefault(); });"
                       "document.addEventListener('keyup', e => { document.title = 'up ' + e.key; });"
-                      "</script><p>Words</p></body>"});
+                      "document.title = 'Page';</script><p>Words</p></body>"});
 }
 
 void TestBrowserKeys::init()
