@@ -37,6 +37,7 @@ START_PATH = "/search/quillora.html"
 RESULTS_PATH = "/search/quilloraresult.html"
 LOADED_PATH = "/search/loaded"
 FRAME_PATH = "/search/frame"
+VISIBILITY_PATH = "/search/visibility"
 
 # Qt on this desktop never receives an injected button press (the window
 # manager's click-to-focus grab takes it), so the keyword box is reached with Tab:
@@ -79,6 +80,9 @@ form {{ position: fixed; inset: 0; }}
 <input id="q" name="q" autofocus placeholder="{title}">
 </form>
 <script>
+document.addEventListener("visibilitychange", function () {{
+  new Image().src = "/search/visibility?" + document.visibilityState + "&" + Date.now();
+}});
 addEventListener("load", function () {{
   var page = encodeURIComponent(location.pathname) + "&" + Date.now();
   new Image().src = "/search/loaded?" + page;
@@ -128,7 +132,7 @@ PAGES = {
 
 
 def start_site(port):
-    return LoopbackSite(port, pages=PAGES, beacons=[LOADED_PATH, FRAME_PATH])
+    return LoopbackSite(port, pages=PAGES, beacons=[LOADED_PATH, FRAME_PATH, VISIBILITY_PATH])
 
 
 # --------------------------------------------------------------------------
@@ -547,7 +551,13 @@ def measure_idle(args, site, program, scratch):
     """CPU of the tree while it shows the loaded start page, then while its
     window is minimised, then (ours) rolled up through its system menu."""
     session = Session(program, site, scratch, args.settle)
-    out = {"shown": None, "minimised": None, "rolled up": None, "error": None}
+    out = {"shown": None, "minimised": None, "rolled up": None, "error": None,
+           "hidden when minimised": None, "hidden when rolled up": None}
+
+    def page_hidden(since):
+        """Whether the page was told it is hidden since that mark."""
+        hit = site.wait_for(since, lambda p: p.startswith(VISIBILITY_PATH + "?hidden"), 2)
+        return hit is not None
     try:
         if not session.start(args.timeout):
             out["error"] = session.error
@@ -555,19 +565,24 @@ def measure_idle(args, site, program, scratch):
         pid = session.process.pid
         window, _ = session.process.largest_window(10)
         out["shown"] = cpu_over(pid, args.idle)
+        mark = site.mark()
         driver.xdotool("windowminimize", "--sync", window, check=False)
         time.sleep(1)
         out["minimised"] = cpu_over(pid, args.idle)
+        out["hidden when minimised"] = page_hidden(mark)
         if program.name == "ours":
             driver.xdotool("windowactivate", "--sync", window, check=False)
             driver.activate(window, timeout=10)
             height = driver.window_size(window)[1]
+            time.sleep(1)
+            mark = site.mark()
             driver.xdotool("key", "--clearmodifiers", "alt+space")
             time.sleep(0.5)
             driver.xdotool("key", "l")
             driver.wait_until("the window to roll up", lambda: driver.window_size(window)[1] < height / 2, timeout=10)
             time.sleep(1)
             out["rolled up"] = cpu_over(pid, args.idle)
+            out["hidden when rolled up"] = page_hidden(mark)
     except driver.Failure as failure:
         out["error"] = str(failure)
     finally:
@@ -884,6 +899,11 @@ def report(args, starts, latency, idle, growth, downloads, addresses, versions):
     for name, r in idle.items():
         if r.get("error"):
             add(f"  idle, {name}: {r['error']}")
+    told = [f"{name}: {'hidden' if r.get(key) else 'still visible'} when {key.split(' when ')[1]}"
+            for name, r in idle.items() for key in ("hidden when minimised", "hidden when rolled up")
+            if r.get(key) is not None]
+    if told:
+        add("What the page was told (document.visibilityState): " + "; ".join(told) + ".")
     add("PSS shares each page among all processes mapping it, so other programs using the same libraries at the "
         "same time (other Qt programs, say) lower it; USS counts only pages no other process maps. "
         "A page's first frame is its first requestAnimationFrame after load, reported to the site.")
