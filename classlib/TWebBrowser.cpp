@@ -6,6 +6,7 @@
 #include "classlib/TForm.h"
 
 #include <QEvent>
+#include <QWebEnginePage>
 #include <QUrl>
 
 TWebBrowser::TWebBrowser(QWidget *parent)
@@ -35,6 +36,11 @@ void TWebBrowser::Navigate(const QString &address)
 QWebEnginePage *TWebBrowser::page() const
 {
     return view()->page();
+}
+
+void TWebBrowser::setPageVisible(bool visible)
+{
+    page()->setVisible(visible);
 }
 
 UserInput *TWebBrowser::userInput() const

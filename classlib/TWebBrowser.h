@@ -23,6 +23,9 @@ public:
     ~TWebBrowser() override;
 
     void Navigate(const QString &address);
+    // Out of sight though its window is shown (rolled up, say), the page is
+    // told it is hidden, and the engine stops drawing it; its downloads go on.
+    void setPageVisible(bool visible);
 
     Browser *browser() const { return m_browser; }
     QWebEnginePage *page() const;

@@ -30,6 +30,10 @@ TForm1::TForm1(QWidget *parent)
     bsSkinData1 = m_ui->bsSkinData1;
     bsCompressedStoredSkin1 = m_ui->bsCompressedStoredSkin1;
 
+    // Rolled up, only the caption shows: the page is out of sight.
+    connect(bsBusinessSkinForm1, &TbsBusinessSkinForm::rolledUpChanged, wb1,
+            [this](bool rolledUp) { wb1->setPageVisible(!rolledUp); });
+
     // The keys that take a browser to its address box take this window to
     // its keyword box, from wherever the keyboard is.
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_D), QKeySequence(Qt::Key_F6)}) {

@@ -212,6 +212,7 @@ void TbsBusinessSkinForm::followRollState()
 {
     m_captionBar->setRolledUp(m_rolledUp);
     m_border->setVerticalResize(!m_rolledUp);
+    emit rolledUpChanged(m_rolledUp);
 }
 
 void TbsBusinessSkinForm::Minimize()

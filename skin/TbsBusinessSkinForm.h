@@ -91,6 +91,10 @@ public:
     void showSystemMenu(const QPoint &globalPos);
     QMenu *systemMenu() const { return m_systemMenu; }
 
+signals:
+    // Rolled up, the client area is out of sight until it is rolled down.
+    void rolledUpChanged(bool rolledUp);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -17,11 +17,23 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyleOption>
+#include <QWebEnginePage>
 #include <QWindow>
 
 #include <cmath>
+#include <memory>
 
 namespace {
+
+// What the page itself says of being seen, "visible" or "hidden".
+QString visibilityState()
+{
+    auto state = std::make_shared<QString>();
+    Form1->wb1->page()->runJavaScript(QStringLiteral("document.visibilityState"),
+                                      [state](const QVariant &value) { *state = value.toString(); });
+    QTest::qWaitFor([state] { return !state->isEmpty(); }, 10000);
+    return *state;
+}
 
 const QStringList menuItems = {"Mi&nimize", "&Restore", "Ma&ximize", "Ro&llUp", "&Close"};
 
@@ -769,6 +781,9 @@ void TestSkinWindow::rollUpAndDown()
     QCOMPARE(Form1->Panel4->width(), client.width() - 20);
     QVERIFY(captionBar()->isVisible());
     QCOMPARE(captionBar()->height(), skin()->look().captionHeight);
+    // Out of sight, the page is told so, and the engine stops drawing it.
+    QVERIFY(!Form1->wb1->page()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(visibilityState(), QStringLiteral("hidden"), 10000);
 
     QTest::mouseClick(rollUp, Qt::LeftButton);
     if (maximised) {
@@ -779,6 +794,8 @@ void TestSkinWindow::rollUpAndDown()
     QVERIFY(!skin()->isRolledUp());
     QCOMPARE(QSize(Form1->ClientWidth(), Form1->ClientHeight()), client);
     QTRY_COMPARE_WITH_TIMEOUT(Form1->Panel4->size(), client - QSize(20, 20), 10000);
+    QVERIFY(Form1->wb1->page()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(visibilityState(), QStringLiteral("visible"), 10000);
 
     // Rolled up and down from maximised, the window still restores to
     // the bounds it was maximised from.
