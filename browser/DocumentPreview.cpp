@@ -9,6 +9,7 @@
 #include "downloads/DownloadManager.h"
 #include "preview/DocumentKind.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +55,7 @@ DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, 
     // After the download manager's own connection, so the download exists.
     connect(m_view->page()->profile(), &QWebEngineProfile::downloadRequested, this, &DocumentPreview::considerDownload);
     connect(m_view, &QWebEngineView::urlChanged, this, &DocumentPreview::showForUrl);
+    connect(qApp, &QApplication::focusChanged, this, &DocumentPreview::keepFocusInDocument);
 
     {
         m_progress = makeBar(QStringLiteral("previewProgress"));
@@ -208,6 +210,7 @@ void DocumentPreview::converted(DocumentConverter::Ticket ticket, const QString 
     hideProgress();
     const QUrl url = m_scheme->publish(pdfPath, m_converting.name);
     m_originals.insert(url.host(), m_converting);
+    m_sinceShown.start();
     if (m_view)
         m_view->load(url);
     emit previewLoading(url);
@@ -227,10 +230,32 @@ void DocumentPreview::failed(DocumentConverter::Ticket ticket, const QString &re
 void DocumentPreview::showForUrl(const QUrl &url)
 {
     const auto it = PreviewScheme::isPreview(url) ? m_originals.constFind(url.host()) : m_originals.constEnd();
-    if (it != m_originals.constEnd())
+    if (it != m_originals.constEnd()) {
         showBar(tr("Preview of %1").arg(it->name), *it);
-    else if (m_bar)
+        m_sinceShown.start();
+    } else if (m_bar) {
         m_bar->hide();
+    }
+}
+
+// The engine's PDF viewer replaces the widget that has the keyboard once it
+// starts, and Qt hands the focus on to the next control, which is our bar's
+// Open, or a control of another bar, or to none. Where that happens on its own (no button held), the keyboard goes
+// back to the document.
+void DocumentPreview::keepFocusInDocument(QWidget *old, QWidget *now)
+{
+    if (!m_view || !m_area || !m_sinceShown.isValid() || m_sinceShown.elapsed() > 10000)
+        return;
+    const bool fromPage = !old || old == m_view || m_view->isAncestorOf(old);
+    // Nowhere, or a control of ours next to the page.
+    const bool away = !now || (m_area->isAncestorOf(now) && now != m_view && !m_view->isAncestorOf(now));
+    if (fromPage && away && QGuiApplication::mouseButtons() == Qt::NoButton) {
+        m_sinceShown.invalidate();
+        QTimer::singleShot(0, m_view, [view = m_view] {
+            if (view)
+                view->setFocus(Qt::OtherFocusReason);
+        });
+    }
 }
 
 void DocumentPreview::showBar(const QString &text, const Original &original)

@@ -59,6 +59,7 @@ private:
     void converted(DocumentConverter::Ticket ticket, const QString &pdfPath);
     void failed(DocumentConverter::Ticket ticket, const QString &reason);
     void showForUrl(const QUrl &url);
+    void keepFocusInDocument(QWidget *old, QWidget *now);
     void showBar(const QString &text, const Original &original);
     void hideProgress();
     void tellOnce(DocumentConverter::Availability availability);
@@ -77,6 +78,7 @@ private:
     Original m_shown;
     QHash<QString, Original> m_originals; // by preview host
     QElapsedTimer m_sinceClick;
+    QElapsedTimer m_sinceShown;
     QTimer *m_tick = nullptr;
     bool m_told = false;
 

@@ -70,6 +70,10 @@ int processesWith(const QByteArray &marker)
 void screenshot(const QString &name)
 {
     const QString folder = qEnvironmentVariable("QUILLORA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    // The viewer fills in its toolbar a moment after the page.
+    QTest::qWait(1500);
     if (!folder.isEmpty())
         QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
@@ -241,6 +245,9 @@ void TestDocumentPreview::usePreview(const QString &name, const QString &phrase)
     QTRY_VERIFY(visible("previewBar"));
     QCOMPARE(named<QLabel>("previewBarText")->text(), QStringLiteral("Preview of ") + name);
     QVERIFY(!visible("previewProgress"));
+    // The keyboard stays with the page, now the document.
+    QTRY_VERIFY2(QApplication::focusWidget() == view() || view()->isAncestorOf(QApplication::focusWidget()),
+        QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "no focus");
     // The viewer's dark surround, where a page would be white.
     const QPoint corner = view()->mapToGlobal(QPoint(view()->width() - 20, view()->height() - 20));
     QTRY_VERIFY_WITH_TIMEOUT(
