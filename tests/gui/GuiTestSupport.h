@@ -14,7 +14,10 @@
 #include <QWebEngineProfile>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
 #include <QWindow>
+
+#include <memory>
 
 // Records every request the browser makes, so tests see the address that
 // really left the engine.
@@ -48,11 +51,36 @@ inline void clickOn(QWidget *widget, QPoint at = {}, Qt::MouseButton button = Qt
     QTest::mouseClick(window->windowHandle(), button, Qt::NoModifier, widget->mapTo(window, local));
 }
 
+// Helpers check with QVERIFY; the test stops where they failed.
+#define CHECKED(call)                                                                                             \
+    do {                                                                                                          \
+        call;                                                                                                     \
+        if (QTest::currentTestFailed())                                                                           \
+            return;                                                                                               \
+    } while (false)
+
 // The browser or the engine's widget inside it has the keyboard.
 inline bool focusIsInBrowser(const QWidget *browser)
 {
     QWidget *focus = QApplication::focusWidget();
     return focus && (focus == browser || browser->isAncestorOf(focus));
+}
+
+// The page itself has the keyboard: Qt has handed the focus to the engine's
+// widget and the engine has passed it on to the document, so that a key
+// pressed now reaches the page's scripts. Checks with QVERIFY.
+inline void waitForPageFocus(QWebEngineView *view)
+{
+    view->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy() && view->focusProxy()->hasFocus(), 30000);
+    const auto focused = std::make_shared<bool>(false);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            view->page()->runJavaScript(QStringLiteral("document.hasFocus()"),
+                                        [focused](const QVariant &result) { *focused = *focused || result.toBool(); });
+            return *focused;
+        }(),
+        30000);
 }
 
 // The program's own start-up, less the event loop: a test drives that. Its

@@ -106,14 +106,6 @@ void screenshot(const QString &name)
 
 } // namespace
 
-// Helpers check with QVERIFY; the test stops where they failed.
-#define CHECKED(call)                                                                                             \
-    do {                                                                                                          \
-        call;                                                                                                     \
-        if (QTest::currentTestFailed())                                                                           \
-            return;                                                                                               \
-    } while (false)
-
 class TestBrowser : public QObject
 {
     Q_OBJECT

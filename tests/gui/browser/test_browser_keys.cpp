@@ -102,9 +102,7 @@ void TestBrowserKeys::showPage(const QString &path, const QString &title)
 
 void TestBrowserKeys::focusPage()
 {
-    Form1->wb1->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(focusIsInBrowser(Form1->wb1));
-    QTRY_VERIFY(view()->focusProxy()->hasFocus());
+    waitForPageFocus(view());
 }
 
 void TestBrowserKeys::settle()
@@ -125,7 +123,7 @@ void TestBrowserKeys::loadingLineRunsAlongTheTopWhileAPageLoads()
     QVERIFY(!line->isVisible());
     const int bandBottom = Form1->Panel1->mapTo(Form1, QPoint(0, Form1->Panel1->height())).y();
 
-    showPage(QStringLiteral("/free"), QStringLiteral("Loading"));
+    CHECKED(showPage(QStringLiteral("/free"), QStringLiteral("Loading")));
     QVERIFY(line->isVisible());
     QVERIFY(line->isLoading());
     // Over the page's top edge, the page's width, no band of its own.
@@ -154,8 +152,8 @@ void TestBrowserKeys::escapeStopsTheLoadOnlyWhereThePageLeavesIt()
 {
     QFETCH(QString, path);
     QFETCH(bool, stops);
-    showPage(path, QStringLiteral("Loading"));
-    focusPage();
+    CHECKED(showPage(path, QStringLiteral("Loading")));
+    CHECKED(focusPage());
     QSignalSpy finished(view(), &QWebEngineView::loadFinished);
 
     press(Qt::Key_Escape);
@@ -175,7 +173,7 @@ void TestBrowserKeys::escapeStopsTheLoadOnlyWhereThePageLeavesIt()
 
 void TestBrowserKeys::escapeElsewhereInTheWindowStopsNothing()
 {
-    showPage(QStringLiteral("/free"), QStringLiteral("Loading"));
+    CHECKED(showPage(QStringLiteral("/free"), QStringLiteral("Loading")));
     QSignalSpy finished(view(), &QWebEngineView::loadFinished);
     for (QWidget *control : {static_cast<QWidget *>(Form1->Edit1), static_cast<QWidget *>(Form1->Button1)}) {
         control->setFocus(Qt::OtherFocusReason);
@@ -206,8 +204,8 @@ void TestBrowserKeys::reloadKeys()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, reloads);
-    showPage(path, QStringLiteral("Page"));
-    focusPage();
+    CHECKED(showPage(path, QStringLiteral("Page")));
+    CHECKED(focusPage());
     const int before = m_site.requestCount(path);
 
     press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -223,15 +221,15 @@ void TestBrowserKeys::reloadKeys()
 
 void TestBrowserKeys::altLeftAndAltRightGoBackAndForward()
 {
-    showPage(QStringLiteral("/page?first"), QStringLiteral("Page"));
-    showPage(QStringLiteral("/page?second"), QStringLiteral("Page"));
-    focusPage();
+    CHECKED(showPage(QStringLiteral("/page?first"), QStringLiteral("Page")));
+    CHECKED(showPage(QStringLiteral("/page?second"), QStringLiteral("Page")));
+    CHECKED(focusPage());
 
     QSignalSpy loads(view(), &QWebEngineView::loadFinished);
     press(Qt::Key_Left, Qt::AltModifier);
     QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/page?first")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 30000);
-    focusPage();
+    CHECKED(focusPage());
     press(Qt::Key_Right, Qt::AltModifier);
     QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/page?second")), 30000);
     QVERIFY(!view()->history()->canGoForward());

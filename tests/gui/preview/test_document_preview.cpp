@@ -80,13 +80,6 @@ void screenshot(const QString &name)
 
 } // namespace
 
-#define CHECKED(call)                                                                                             \
-    do {                                                                                                          \
-        call;                                                                                                     \
-        if (QTest::currentTestFailed())                                                                           \
-            return;                                                                                               \
-    } while (false)
-
 class TestDocumentPreview : public QObject
 {
     Q_OBJECT
@@ -371,8 +364,8 @@ void TestDocumentPreview::slowConversionIsCancelled()
         named<QLineEdit>("Edit1")->setText(QStringLiteral("orchards"));
         clickOn(named<QWidget>("Button1"));
     } else {
-        view()->setFocus();
-        QTRY_VERIFY(focusIsInBrowser(browser()));
+        CHECKED(waitForPageFocus(view()));
+        QVERIFY(focusIsInBrowser(browser()));
         // As the window system delivers it: to the window, then the focus.
         QTest::keyClick(Form1->windowHandle(), Qt::Key_Escape);
     }
