@@ -5,10 +5,63 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QValidator>
+
+namespace {
+
+bool breaksTheLine(QChar ch)
+{
+    switch (ch.unicode()) {
+    case u'\t':
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case 0x85: // next line
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A validator is the one place that every way into the box passes: typing,
+// pasting from the clipboard or the X selection, dropping, setText().
+class OneLine : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &pos) const override
+    {
+        QString line;
+        line.reserve(input.size());
+        int cursor = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar ch = input.at(i);
+            // A Windows line end is one break, so one space.
+            if (ch == u'\r' && i + 1 < input.size() && input.at(i + 1) == u'\n') {
+                if (i + 1 < pos)
+                    --cursor;
+                continue;
+            }
+            line.append(breaksTheLine(ch) ? QChar(u' ') : ch);
+        }
+        if (line != input) {
+            input = line;
+            pos = cursor;
+        }
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 TEdit::TEdit(QWidget *parent)
     : QLineEdit(parent)
 {
+    setValidator(new OneLine(this));
 }
 
 void TEdit::keyPressEvent(QKeyEvent *event)

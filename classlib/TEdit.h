@@ -7,6 +7,8 @@
 // A single-line edit box. OnKeyDown comes before the box's own handling of a
 // key; a handler that sets the key to 0 keeps the box from seeing it. Focus
 // from the keyboard selects all the text, focus from a mouse click does not.
+// The box holds one line: a line break or tab that arrives in it (pasted,
+// dropped, set) becomes a space, so that what is searched is what is seen.
 class TEdit : public QLineEdit
 {
     Q_OBJECT

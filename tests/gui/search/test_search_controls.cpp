@@ -2,6 +2,7 @@
 
 #include "search/SearchAddresses.h"
 
+#include <QClipboard>
 #include <QRadioButton>
 #include <QSignalSpy>
 
@@ -91,6 +92,8 @@ private slots:
     void eachSearchReplacesThePage();
     void placeholderHandling_data();
     void placeholderHandling();
+    void pastedLineBreaksAndTabsAreSpaces_data();
+    void pastedLineBreaksAndTabsAreSpaces();
 
 private:
     void waitForLoad(QSignalSpy &loads);
@@ -287,6 +290,44 @@ void TestSearchControls::placeholderHandling()
     QCOMPARE(Form1->Edit1->text(), after);
     // Neither entering the box nor typing searches.
     QCOMPARE(m_recorder.mainFrameRequests.size(), 1);
+}
+
+void TestSearchControls::pastedLineBreaksAndTabsAreSpaces_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("two lines") << "linear\nalgebra" << "linear algebra";
+    QTest::newRow("Windows line ends, one space each") << "linear\r\nalgebra\r\n" << "linear algebra ";
+    QTest::newRow("old Mac line end") << "linear\ralgebra" << "linear algebra";
+    QTest::newRow("tabs from a table") << "linear\talgebra\t\tnotes" << "linear algebra  notes";
+    QTest::newRow("Unicode line and paragraph separators") << QString::fromUtf16(u"a\u2028b\u2029c\u0085d") << "a b c d";
+    QTest::newRow("vertical tab and form feed") << "a\vb\fc" << "a b c";
+}
+
+void TestSearchControls::pastedLineBreaksAndTabsAreSpaces()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+
+    clickOn(Form1->Edit1);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->Edit1->hasFocus(), 10000);
+    typeText(Form1, QStringLiteral("x "));
+    QGuiApplication::clipboard()->setText(pasted);
+    pressKey(Form1, Qt::Key_V, Qt::ControlModifier);
+    typeText(Form1, QStringLiteral(" y"));
+    const QString expected = QStringLiteral("x ") + shown + QStringLiteral(" y");
+    QCOMPARE(Form1->Edit1->text(), expected);
+    // The cursor stayed where the paste ended, so typing went on after it.
+    QCOMPARE(Form1->Edit1->cursorPosition(), expected.size());
+
+    pressKey(Form1, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.mainFrameRequests.size(), 2, 30000);
+    QCOMPARE(formDecodedQueryValue(m_recorder.mainFrameRequests.at(1), "q"), expected.toUtf8() + " filetype:pdf");
+
+    // The program's own setText keeps to one line as well.
+    Form1->Edit1->setText(pasted);
+    QCOMPARE(Form1->Edit1->text(), shown);
 }
 
 QUILLORA_GUI_TEST_MAIN(TestSearchControls)
