@@ -26,7 +26,15 @@ bool openWithPlatform(const QByteArray &address)
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (program.isEmpty())
         return false;
-    return QProcess::startDetached(program, {QString::fromLatin1(address)});
+    // What the opener and the programs it starts print can carry the
+    // address, and the terminal is not theirs to write to.
+    QProcess opener;
+    opener.setProgram(program);
+    opener.setArguments({QString::fromLatin1(address)});
+    opener.setStandardInputFile(QProcess::nullDevice());
+    opener.setStandardOutputFile(QProcess::nullDevice());
+    opener.setStandardErrorFile(QProcess::nullDevice());
+    return opener.startDetached();
 #endif
 }
 
