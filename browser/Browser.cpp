@@ -31,9 +31,9 @@ Browser::Browser(BrowserArea *area)
         m_area->addBar(m_strip, BrowserArea::BarPlace::Downloads);
     });
 
-    m_page = new WebPage(m_profile, this);
-    m_page->scripts().insert(BrowserArea::escapeRecorder());
-    area->view()->setPage(m_page);
+    usePage(new WebPage(m_profile, this));
+    // A question of the page is the first thing Escape ends.
+    area->addEscapeHandler(BrowserArea::EscapeStep::PageDialog, [this] { return m_page && m_page->endDialogs(); });
 
     m_printer = new PagePrinter(area->view());
     connect(area->view(), &WebView::printChosen, m_printer, &PagePrinter::print);
@@ -81,6 +81,27 @@ Browser::~Browser()
     release();
 }
 
+void Browser::usePage(WebPage *page)
+{
+    m_page = page;
+    m_page->scripts().insert(BrowserArea::escapeRecorder());
+    m_area->view()->setPage(page);
+    page->showIn(m_area, m_userInput);
+    // A page's window.print() asks the user first, then prints as Ctrl+P does.
+    page->setPrintHandler([this] {
+        if (m_printer)
+            m_printer->print();
+    });
+    connect(page, &WebPage::stuckOnLeaving, this, [this, page](const QUrl &target) {
+        if (page != m_page || page->isAnswering())
+            return;
+        // Its renderer goes with it, and the next page gets one of its own.
+        usePage(new WebPage(m_profile, this));
+        delete page;
+        m_page->navigate(target);
+    });
+}
+
 void Browser::release()
 {
     if (!m_profile)
@@ -90,10 +111,21 @@ void Browser::release()
     delete m_preview;
     m_preview = nullptr;
     delete m_strip;
-    delete m_page;
+    if (m_page->isAnswering()) {
+        // The engine waits inside the page for an answer: the page goes,
+        // and the profile after it, once that call has returned.
+        m_page->endDialogs();
+        m_page->setParent(nullptr);
+        m_profile->setParent(nullptr);
+        connect(m_page, &QObject::destroyed, m_profile, &QObject::deleteLater);
+        m_page->deleteLater();
+    } else {
+        delete m_page;
+    }
     m_page = nullptr;
     delete m_downloads;
     m_downloads = nullptr;
-    delete m_profile;
+    if (m_profile->parent())
+        delete m_profile;
     m_profile = nullptr;
 }

@@ -40,6 +40,7 @@ public:
 private:
     // Loading, reloading, back and forward.
     void addNavigation();
+    void usePage(WebPage *page);
     void release();
 
     BrowserArea *m_area = nullptr;

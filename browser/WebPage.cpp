@@ -1,12 +1,29 @@
 #include "browser/WebPage.h"
 
+#include "browser/BrowserArea.h"
+#include "browser/PageNotice.h"
 #include "browser/PreviewScheme.h"
+#include "browser/PrintableText.h"
+#include "browser/UserInput.h"
+#include "browser/WebView.h"
 #include "desktop/DesktopShell.h"
 
+#include <QAuthenticator>
+#include <QLoggingCategory>
 #include <QUrl>
+#include <QWebEngineCertificateError>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
+#include <QWidget>
+
+// Only warnings and above are on by default, and the console is logged below them.
+Q_LOGGING_CATEGORY(pageConsole, "quillora.page.console", QtWarningMsg)
 
 namespace {
+
+// What the engine asks through the page's confirm when a page wants to keep
+// its reader from leaving.
+const QLatin1String leavingQuestion("Are you sure you want to leave this page? Changes that you made may not be saved.");
 
 bool isFrameContent(const QUrl &url)
 {
@@ -20,12 +37,75 @@ bool goesToShell(const QUrl &url)
     return url.isValid() && !PreviewScheme::isPreview(url) && !url.scheme().isEmpty() && !url.isLocalFile() && !isFrameContent(url);
 }
 
+QString hostAndPort(const QUrl &url)
+{
+    const QString host = url.host();
+    return url.port() < 0 ? host : host + QLatin1Char(':') + QString::number(url.port());
+}
+
+QString speaker(const QUrl &origin)
+{
+    const QString host = hostAndPort(origin);
+    return host.isEmpty() ? WebPage::tr("This page says") : WebPage::tr("%1 says").arg(host);
+}
+
+// Chromium's network error numbers, in the user's words.
+QString failureReason(const QWebEngineLoadingInfo &info)
+{
+    const QString host = hostAndPort(info.url());
+    if (info.errorDomain() == QWebEngineLoadingInfo::DnsErrorDomain)
+        return WebPage::tr("The server %1 could not be found: no host of that name is known.").arg(host);
+    switch (info.errorCode()) {
+    case -105: // NAME_NOT_RESOLVED
+    case -137: // NAME_RESOLUTION_FAILED
+        return WebPage::tr("The server %1 could not be found: no host of that name is known.").arg(host);
+    case -102: // CONNECTION_REFUSED
+        return WebPage::tr("The server %1 refused the connection.").arg(host);
+    case -7: // TIMED_OUT
+    case -118: // CONNECTION_TIMED_OUT
+        return WebPage::tr("The server %1 took too long to answer.").arg(host);
+    case -106: // INTERNET_DISCONNECTED
+        return WebPage::tr("This computer is not connected to a network.");
+    case -21: // NETWORK_CHANGED
+        return WebPage::tr("The network connection changed while the page was loading.");
+    case -109: // ADDRESS_UNREACHABLE
+        return WebPage::tr("The server %1 cannot be reached from this network.").arg(host);
+    case -100: // CONNECTION_CLOSED
+    case -101: // CONNECTION_RESET
+    case -324: // EMPTY_RESPONSE
+        return WebPage::tr("The server %1 closed the connection before sending the page.").arg(host);
+    case -130: // PROXY_CONNECTION_FAILED
+        return WebPage::tr("The proxy server could not be reached.");
+    case -20: // BLOCKED_BY_CLIENT
+        return WebPage::tr("Quillora does not load this address.");
+    default:
+        return WebPage::tr("The page could not be loaded (%1).").arg(info.errorString());
+    }
+}
+
 } // namespace
 
 WebPage::WebPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
 {
     connect(this, &QWebEnginePage::newWindowRequested, this, &WebPage::openNewWindow);
+    connect(this, &QWebEnginePage::authenticationRequired, this,
+            [this](const QUrl &url, QAuthenticator *authenticator) { logIn(url, authenticator, {}); });
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this, &WebPage::logIn);
+    connect(this, &QWebEnginePage::printRequested, this, &WebPage::askToPrint);
+    connect(this, &QWebEnginePage::loadingChanged, this, &WebPage::loadingChangedTo);
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, &WebPage::rendererEnded);
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) { rearmIfArrived(url, false); });
+    connect(this, &QWebEnginePage::loadFinished, this, [this] { rearmIfArrived(url(), true); });
+    // Refused by default; only the host is kept, to say so in words.
+    connect(this, &QWebEnginePage::certificateError, this,
+            [this](const QWebEngineCertificateError &error) { m_untrustedHost = hostAndPort(error.url()); });
+}
+
+WebPage::~WebPage()
+{
+    endDialogs();
+    delete m_notice;
 }
 
 bool WebPage::loadsInView(const QUrl &url)
@@ -35,6 +115,210 @@ bool WebPage::loadsInView(const QUrl &url)
         || scheme == QLatin1String("about");
 }
 
+void WebPage::showIn(BrowserArea *area, UserInput *input)
+{
+    m_area = area;
+    m_input = input;
+    delete m_notice;
+    // In place of the page: a page that failed shows nothing of its own.
+    m_notice = new PageNotice(area->view());
+    connect(m_notice, &PageNotice::actionRequested, this, [this] {
+        if (m_failedUrl.isValid())
+            navigate(m_failedUrl);
+        else
+            triggerAction(Reload);
+    });
+}
+
+// ---- Navigation the user makes
+
+void WebPage::navigate(const QUrl &url)
+{
+    userNavigates(url);
+    whenAnswered([this, url] { load(url); });
+}
+
+void WebPage::triggerAction(WebAction action, bool checked)
+{
+    switch (action) {
+    case Back:
+    case Forward:
+    case Reload:
+    case ReloadAndBypassCache:
+        userNavigates({});
+        whenAnswered([this, action, checked] { QWebEnginePage::triggerAction(action, checked); });
+        return;
+    default:
+        QWebEnginePage::triggerAction(action, checked);
+    }
+}
+
+// Runs step now, or once the engine's call that is waiting for an answer has
+// had it: a load must not start under a question the page is still asking.
+void WebPage::whenAnswered(std::function<void()> step)
+{
+    if (m_answering == 0) {
+        step();
+        return;
+    }
+    m_afterAnswer.append(std::move(step));
+    endDialogs();
+}
+
+void WebPage::userNavigates(const QUrl &target)
+{
+    if (m_outside)
+        m_outside->reject();
+    // A page that has been asking keeps quiet until the next one has come:
+    // the old page can ask again until the new one replaces it.
+    if (m_asked > 0 || m_quiet || m_answering > 0) {
+        m_leaving = true;
+        m_startedSinceLeaving = false;
+        m_leavingTo = target;
+        m_quiet = false;
+        m_asked = 0;
+    }
+}
+
+void WebPage::rearmIfArrived(const QUrl &url, bool finished)
+{
+    if (!m_leaving)
+        return;
+    if ((m_leavingTo.isValid() && url == m_leavingTo) || (finished && m_startedSinceLeaving)) {
+        m_leaving = false;
+        m_asked = 0;
+        m_quiet = false;
+    }
+}
+
+bool WebPage::endDialogs()
+{
+    bool ended = false;
+    for (PageDialog *dialog : {m_dialog.data(), m_outside.data()}) {
+        if (dialog && dialog->isOpen()) {
+            dialog->reject();
+            ended = true;
+        }
+    }
+    return ended;
+}
+
+// ---- The page's questions
+
+PageDialog *WebPage::newDialog(PageDialog::Kind kind, const QString &heading, const QString &message)
+{
+    auto *dialog = new PageDialog(m_area->view(), kind, heading, message);
+    m_area->addBar(dialog, BrowserArea::BarPlace::PageDialog);
+    return dialog;
+}
+
+bool WebPage::mayAsk() const
+{
+    return m_area && !m_quiet && !m_leaving && !(m_dialog && m_dialog->isOpen()) && m_afterAnswer.isEmpty();
+}
+
+PageDialog::Answer WebPage::ask(PageDialog::Kind kind, const QString &heading, const QString &message,
+                               const QString &defaultText)
+{
+    if (m_leaving && m_leavingTo.isValid() && !m_stuck && m_afterAnswer.isEmpty()) {
+        m_stuck = true;
+        QMetaObject::invokeMethod(this, [this, target = m_leavingTo] { emit stuckOnLeaving(target); }, Qt::QueuedConnection);
+    }
+    if (!mayAsk())
+        return {};
+    if (m_outside)
+        m_outside->reject();
+    auto *dialog = newDialog(kind, heading, message);
+    dialog->setDefaultText(defaultText);
+    if (++m_asked >= 2)
+        dialog->offerNoMoreDialogs();
+    m_dialog = dialog;
+    ++m_answering;
+    const PageDialog::Answer answer = dialog->exec();
+    --m_answering;
+    // Deleted from the event loop: the panel's own signal may be on the stack.
+    dialog->deleteLater();
+    if (answer.noMoreDialogs)
+        m_quiet = true;
+    if (m_answering == 0 && !m_afterAnswer.isEmpty()) {
+        const QList<std::function<void()>> steps = std::exchange(m_afterAnswer, {});
+        // After this call has returned its answer to the engine.
+        QMetaObject::invokeMethod(
+            this, [steps] {
+                for (const auto &step : steps)
+                    step();
+            },
+            Qt::QueuedConnection);
+    }
+    return answer;
+}
+
+void WebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
+{
+    ask(PageDialog::Kind::Alert, speaker(securityOrigin), msg);
+}
+
+bool WebPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
+{
+    if (msg == leavingQuestion) {
+        // A new search or closing the window while this is up is the answer.
+        const bool leavingAlready = m_leaving || !m_afterAnswer.isEmpty();
+        if (leavingAlready || !mayAsk())
+            return true;
+        const PageDialog::Answer answer = ask(PageDialog::Kind::Leave, tr("Leave this page?"),
+                                              tr("Changes that you made on it may not be saved."));
+        return answer.accepted || !m_afterAnswer.isEmpty() || m_leaving;
+    }
+    return ask(PageDialog::Kind::Confirm, speaker(securityOrigin), msg).accepted;
+}
+
+bool WebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                               QString *result)
+{
+    const PageDialog::Answer answer = ask(PageDialog::Kind::Prompt, speaker(securityOrigin), msg, defaultValue);
+    if (answer.accepted && result)
+        *result = answer.text;
+    return answer.accepted;
+}
+
+void WebPage::logIn(const QUrl &url, QAuthenticator *authenticator, const QString &proxyHost)
+{
+    const bool proxy = !proxyHost.isEmpty();
+    const QString host = proxy ? proxyHost : hostAndPort(url);
+    QString message = tr("The site says: \u201c%1\u201d").arg(authenticator->realm());
+    if (!proxy && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        message += QLatin1Char('\n') + tr("The connection is not private: what you enter can be read on the way.");
+    const PageDialog::Answer answer = ask(PageDialog::Kind::Login,
+        proxy ? tr("Log in to the proxy %1").arg(host) : tr("Log in to %1").arg(host), message);
+    if (!answer.accepted) {
+        // A null authenticator cancels: the engine shows the site's own answer.
+        *authenticator = QAuthenticator();
+        return;
+    }
+    authenticator->setUser(answer.user);
+    authenticator->setPassword(answer.password);
+}
+
+void WebPage::askToPrint()
+{
+    if (!m_print || !mayAsk())
+        return;
+    auto *dialog = newDialog(PageDialog::Kind::Print, tr("This page wants to print."), {});
+    if (++m_asked >= 2)
+        dialog->offerNoMoreDialogs();
+    m_dialog = dialog;
+    connect(dialog, &PageDialog::finished, this, [this, dialog](bool accepted) {
+        dialog->deleteLater();
+        if (dialog->answer().noMoreDialogs)
+            m_quiet = true;
+        if (accepted && m_print)
+            m_print();
+    });
+    dialog->open();
+}
+
+// ---- Addresses that leave the program
+
 bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     // A preview loads only where the program itself goes, never from a page.
@@ -42,10 +326,13 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
         return isMainFrame
             && (type == NavigationTypeTyped || type == NavigationTypeBackForward || type == NavigationTypeReload);
     }
+    if (isMainFrame && (type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted) && m_input
+        && m_input->isRecent() && loadsInView(url))
+        userNavigates(url);
     if (isMainFrame ? loadsInView(url) : isFrameContent(url))
         return true;
     if (isMainFrame && type == NavigationTypeLinkClicked && goesToShell(url))
-        DesktopShell::open(url.toEncoded());
+        askToOpenOutside(url);
     return false;
 }
 
@@ -57,5 +344,98 @@ void WebPage::openNewWindow(QWebEngineNewWindowRequest &request)
     if (loadsInView(url))
         load(url);
     else if (goesToShell(url))
-        DesktopShell::open(url.toEncoded());
+        askToOpenOutside(url);
+}
+
+// Only for a click of the user's own, once per click, and only one at a time.
+void WebPage::askToOpenOutside(const QUrl &url)
+{
+    if (!m_area || !m_input || (m_outside && m_outside->isOpen()) || (m_dialog && m_dialog->isOpen()) || !m_input->take())
+        return;
+    const QByteArray address = url.toEncoded();
+    auto *dialog = newDialog(PageDialog::Kind::OpenOutside,
+        tr("Open a \u201c%1\u201d address outside Quillora?").arg(url.scheme()),
+        tr("The page links to an address that Quillora does not show itself. "
+           "Open hands it to the program your desktop chooses for \u201c%1\u201d addresses.")
+            .arg(url.scheme()));
+    dialog->setDetail(QString::fromLatin1(address));
+    m_outside = dialog;
+    connect(dialog, &PageDialog::finished, this, [dialog, address](bool accepted) {
+        dialog->deleteLater();
+        if (accepted)
+            DesktopShell::open(address);
+    });
+    dialog->open();
+}
+
+// ---- What went wrong, in words
+
+void WebPage::loadingChangedTo(const QWebEngineLoadingInfo &info)
+{
+    // The engine's own error page stands under our notice, which covers it:
+    // it points at menus of a browser we are not. It is there at all so that
+    // the failed address is the page's, as the user asked for it.
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_startedSinceLeaving = true;
+        m_untrustedHost.clear();
+        if (m_notice)
+            m_notice->hide();
+        if (m_outside)
+            m_outside->reject();
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        break;
+    default:
+        m_untrustedHost.clear();
+        return;
+    }
+    // A load replaced by another, or turned into a download, is no failure;
+    // an HTTP error comes with the site's own page.
+    if (info.errorCode() == -3 || info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
+        || info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain || !m_notice)
+        return;
+    m_failedUrl = info.url();
+    const QString address = info.url().toDisplayString();
+    if (info.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain || !m_untrustedHost.isEmpty()) {
+        const QString host = m_untrustedHost.isEmpty() ? hostAndPort(info.url()) : m_untrustedHost;
+        m_notice->showNotice(tr("The certificate of %1 is not trusted").arg(host), address,
+            tr("%1 did not prove that it is the site it claims to be: its certificate is not trusted. "
+               "Someone may be trying to pass for it, so Quillora did not open the page.").arg(host),
+            tr("&Try again"));
+    } else {
+        m_notice->showNotice(tr("This page could not be loaded"), address, failureReason(info), tr("&Try again"));
+    }
+    m_untrustedHost.clear();
+}
+
+void WebPage::rendererEnded(RenderProcessTerminationStatus status, int exitCode)
+{
+    if (!m_notice || status == NormalTerminationStatus)
+        return;
+    endDialogs();
+    QString reason;
+    switch (status) {
+    case KilledTerminationStatus:
+        reason = tr("The process that shows the page was stopped, perhaps because the computer ran short of memory.");
+        break;
+    case CrashedTerminationStatus:
+        reason = tr("The process that shows the page crashed.");
+        break;
+    default:
+        reason = tr("The process that shows the page ended unexpectedly (exit code %1).").arg(exitCode);
+        break;
+    }
+    m_failedUrl = QUrl();
+    m_notice->showNotice(tr("This page stopped working"), url().toDisplayString(), reason, tr("&Reload"));
+}
+
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                       const QString &source)
+{
+    if (!pageConsole().isInfoEnabled())
+        return;
+    const char *kind = level == ErrorMessageLevel ? "error" : level == WarningMessageLevel ? "warning" : "info";
+    qCInfo(pageConsole).noquote() << kind << printableText(source) + QLatin1Char(':') + QString::number(line)
+                                  << printableText(message);
 }

@@ -1,25 +1,105 @@
 #pragma once
 
+#include "browser/PageDialog.h"
+
+#include <QPointer>
+#include <QUrl>
 #include <QWebEnginePage>
 
+#include <functional>
+
+class BrowserArea;
+class PageNotice;
+class QAuthenticator;
+class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
+class UserInput;
 
 // The browser's page: only web pages load in it (http, https, data, about);
-// a link to another kind of address that the user clicks goes to the desktop
-// shell, file addresses are refused. A link asking for a new window opens in
-// this page; a script's pop-up without a user's click is blocked.
+// another kind of address that the user clicks is handed to the desktop only
+// once the user says so, file addresses are refused. A link asking for a new
+// window opens in this page; a script's pop-up without a user's click is
+// blocked. What a page writes to its console is not printed unless asked for.
+//
+// The page's questions (alerts, logins, "leave this page?") are panels over
+// its view, never windows of their own, and they end before any navigation
+// the user makes. Failures to load, untrusted certificates and a renderer
+// that dies are told in the view in words, with a way to try again.
 class WebPage : public QWebEnginePage
 {
     Q_OBJECT
 
 public:
     explicit WebPage(QWebEngineProfile *profile, QObject *parent = nullptr);
+    ~WebPage() override;
 
     static bool loadsInView(const QUrl &url);
 
+    // Where the page is shown: its questions are bars of the area, what went
+    // wrong is told over the view. Input is the user's own on the view.
+    void showIn(BrowserArea *area, UserInput *input);
+    // A navigation the user asked for. A question of the page that is up
+    // ends first (a "leave this page?" as leaving), and the next page may
+    // ask questions again.
+    void navigate(const QUrl &url);
+    // Ends the page's questions as cancelled (Escape, the window closing);
+    // false when none was up.
+    bool endDialogs();
+    // One of the engine's calls into the page is waiting for an answer: the
+    // page must not be deleted now.
+    bool isAnswering() const { return m_answering > 0; }
+
+    // How to print when the page asks to and the user agrees; without one,
+    // a page's window.print() does nothing.
+    void setPrintHandler(std::function<void()> print) { m_print = std::move(print); }
+
+    void triggerAction(WebAction action, bool checked = false) override;
+
+signals:
+    // The page went on asking after the user told it to go to target: its
+    // script never returns to let the next page in. Only a page of its own
+    // (a renderer of its own) gets there.
+    void stuckOnLeaving(const QUrl &target);
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                          QString *result) override;
+    // Off by default; the logging category "quillora.page.console" turns it on.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &source) override;
 
 private:
+    PageDialog *newDialog(PageDialog::Kind kind, const QString &heading, const QString &message);
+    PageDialog::Answer ask(PageDialog::Kind kind, const QString &heading, const QString &message,
+                           const QString &defaultText = {});
+    bool mayAsk() const;
+    void whenAnswered(std::function<void()> step);
+    void userNavigates(const QUrl &target);
+    void rearmIfArrived(const QUrl &url, bool finished);
     void openNewWindow(QWebEngineNewWindowRequest &request);
+    void askToOpenOutside(const QUrl &url);
+    void logIn(const QUrl &url, QAuthenticator *authenticator, const QString &proxyHost);
+    void askToPrint();
+    void loadingChangedTo(const QWebEngineLoadingInfo &info);
+    void rendererEnded(RenderProcessTerminationStatus status, int exitCode);
+
+    QPointer<BrowserArea> m_area;
+    QPointer<UserInput> m_input;
+    QPointer<PageNotice> m_notice;
+    QPointer<PageDialog> m_dialog;
+    QPointer<PageDialog> m_outside;
+    int m_answering = 0;
+    int m_asked = 0;
+    bool m_quiet = false;
+    bool m_leaving = false;
+    bool m_stuck = false;
+    bool m_startedSinceLeaving = false;
+    QUrl m_leavingTo;
+    QList<std::function<void()>> m_afterAnswer;
+    std::function<void()> m_print;
+    QUrl m_failedUrl;
+    QString m_untrustedHost;
 };

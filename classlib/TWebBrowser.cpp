@@ -2,6 +2,7 @@
 
 #include "browser/Browser.h"
 #include "browser/DocumentPreview.h"
+#include "browser/WebPage.h"
 #include "browser/WebView.h"
 #include "classlib/TForm.h"
 
@@ -30,7 +31,8 @@ void TWebBrowser::Navigate(const QString &address)
     // Addresses arrive fully encoded; QUrl keeps them as they are, except
     // that it writes escaped unreserved characters (%7E) plainly, which
     // RFC 3986 defines as the same address.
-    view()->load(QUrl(address, QUrl::StrictMode));
+    // A question the page is asking ends first.
+    m_browser->page()->navigate(QUrl(address, QUrl::StrictMode));
 }
 
 QWebEnginePage *TWebBrowser::page() const

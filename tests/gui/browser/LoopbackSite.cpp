@@ -47,16 +47,23 @@ void LoopbackSite::serve(QTcpSocket *socket)
         const qsizetype end = buffer->indexOf("\r\n\r\n");
         if (end < 0)
             return;
-        const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
+        const QList<QByteArray> lines = buffer->left(end).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        QByteArray authorization;
+        for (const QByteArray &line : lines) {
+            if (line.toLower().startsWith("authorization:"))
+                authorization = line.mid(line.indexOf(':') + 1).trimmed();
+        }
         buffer->clear();
         disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-        answer(socket, requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString());
+        answer(socket, requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString(), authorization);
     });
 }
 
-void LoopbackSite::answer(QTcpSocket *socket, const QString &target)
+void LoopbackSite::answer(QTcpSocket *socket, const QString &target, const QByteArray &authorization)
 {
     m_requests.append(target);
+    m_authorizations.append(authorization);
     emit requested(target);
     const QString path = target.section(QLatin1Char('?'), 0, 0);
     const auto found = m_routes.constFind(path);
@@ -68,6 +75,14 @@ void LoopbackSite::answer(QTcpSocket *socket, const QString &target)
     const Response &response = *found;
     if (response.delivery == Delivery::Hang)
         return;
+    if (!response.authorization.isEmpty() && authorization != response.authorization) {
+        const QByteArray refusal = "<!doctype html><title>Refused</title><p>The site's own refusal</p>";
+        socket->write("HTTP/1.1 401 Unauthorized\r\nConnection: close\r\nContent-Type: text/html\r\n"
+                      "WWW-Authenticate: Basic realm=\"" + response.realm + "\"\r\nContent-Length: "
+            + QByteArray::number(refusal.size()) + "\r\n\r\n" + refusal);
+        socket->disconnectFromHost();
+        return;
+    }
 
     QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\nCache-Control: no-store\r\nContent-Type: "
         + response.contentType + "\r\n";

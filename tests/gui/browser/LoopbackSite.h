@@ -34,6 +34,11 @@ public:
         QByteArray body;
         Delivery delivery = Delivery::Whole;
         QList<QByteArray> extraHeaders;
+        // When set, a request without exactly this Authorization header value
+        // is answered 401 with a Basic challenge for the realm, and a body of
+        // the site's own.
+        QByteArray authorization;
+        QByteArray realm;
     };
 
     explicit LoopbackSite(QObject *parent = nullptr);
@@ -46,6 +51,8 @@ public:
     // Paths requested so far, in order, with their query.
     QStringList requests() const { return m_requests; }
     int requestCount(const QString &path) const;
+    // The Authorization header of each request, in order; empty where none came.
+    QList<QByteArray> authorizations() const { return m_authorizations; }
 
 signals:
     void requested(const QString &pathAndQuery);
@@ -57,13 +64,14 @@ private:
     };
 
     void serve(QTcpSocket *socket);
-    void answer(QTcpSocket *socket, const QString &target);
+    void answer(QTcpSocket *socket, const QString &target, const QByteArray &authorization);
     void trickle(QTcpSocket *socket);
 
     QTcpServer m_server;
     QHash<QString, Response> m_routes;
     QList<Connection> m_held;
     QStringList m_requests;
+    QList<QByteArray> m_authorizations;
 };
 
 // Only the loopback site may be reached; the window's own start page is

@@ -1,6 +1,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/browser/LoopbackSite.h"
 
+#include "browser/PageDialog.h"
 #include "desktop/DesktopShell.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
@@ -22,6 +23,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -492,7 +494,7 @@ void TestBrowser::otherSchemesGoToTheDesktopFileIsRefused_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QList<QByteArray>>("opened");
 
-    QTest::newRow("mailto goes to the desktop")
+    QTest::newRow("mailto goes to the desktop once the user says Open")
         << "/mailto-link" << QList<QByteArray>{"mailto:someone@example.org?subject=Quillora"};
     QTest::newRow("file is refused") << "/file-link" << QList<QByteArray>{};
 }
@@ -506,6 +508,12 @@ void TestBrowser::otherSchemesGoToTheDesktopFileIsRefused()
     // The link on the left, then an ordinary one on the right: once the
     // second page is there, the first click has been dealt with.
     clickOn(view(), {20, 40});
+    if (!opened.isEmpty()) {
+        PageDialog *prompt = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((prompt = Form1->wb1->findChild<PageDialog *>(QStringLiteral("pageDialog"))) && prompt->isOpen(), 30000);
+        QVERIFY(m_opened.isEmpty());
+        clickOn(prompt->findChild<QPushButton *>(QStringLiteral("pageDialogAccept")));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(m_opened, opened, 30000);
     clickOn(view(), {view()->width() - 20, 40});
     QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/landing?after")), 30000);

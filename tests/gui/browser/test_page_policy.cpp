@@ -1,0 +1,702 @@
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/MainWindowFixture.h"
+#include "tests/gui/browser/LoopbackSite.h"
+
+#include "app/ProgramStart.h"
+#include "browser/PageDialog.h"
+#include "browser/WebPage.h"
+#include "browser/WebView.h"
+#include "desktop/DesktopShell.h"
+#include "mainwindow/Unit1.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineUrlRequestInfo>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString windowTitle = QStringLiteral("Quillora - Corvinte Software");
+
+// Only loopback addresses load; the main-frame requests for other hosts (the
+// window's own start and results pages) are recorded before they are blocked.
+class RecordingGuard : public LoopbackOnly
+{
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            mainFrameRequests.append(info.requestUrl());
+        LoopbackOnly::interceptRequest(info);
+    }
+
+    QList<QUrl> mainFrameRequests;
+};
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(QUILLORA_FIXTURES_DIR "/pages/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing fixture " + name.toUtf8());
+}
+
+template<typename T>
+T *inDialog(PageDialog *dialog, const char *name)
+{
+    return dialog ? dialog->findChild<T *>(QLatin1String(name)) : nullptr;
+}
+
+QString textOf(PageDialog *dialog, const char *name)
+{
+    auto *label = inDialog<QLabel>(dialog, name);
+    return label ? label->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
+}
+
+} // namespace
+
+#define CHECKED(call)                                                                                             \
+    do {                                                                                                          \
+        call;                                                                                                     \
+        if (QTest::currentTestFailed())                                                                           \
+            return;                                                                                               \
+    } while (false)
+
+class TestPagePolicy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void dialogLoopLeavesTheWindowWorking_data();
+    void dialogLoopLeavesTheWindowWorking();
+    void noMoreDialogsUntilTheUserNavigates();
+    void answersReachThePage_data();
+    void answersReachThePage();
+    void leavingAPageAsks_data();
+    void leavingAPageAsks();
+    void closingTheWindowEndsADialog();
+    void outsideAddressesAskFirst_data();
+    void outsideAddressesAskFirst();
+    void outsideAddressAtMostOncePerClick_data();
+    void outsideAddressAtMostOncePerClick();
+    void loginAsksWithHostAndRealm_data();
+    void loginAsksWithHostAndRealm();
+    void untrustedCertificateIsSaidPlainly();
+    void unreachableSiteHasOurOwnErrorPage();
+    void rendererThatDiesCanBeReloaded();
+    void consoleIsNotPrinted();
+    void printLoopAsksLikeADialog();
+
+private:
+    void openWindow();
+    void loadPage(const QString &pathAndQuery, bool waitForSuccess = true);
+    // Runs when a page dialog opens, inside the dialog's own event loop.
+    void onDialog(std::function<void(PageDialog *)> step) { m_onDialog = std::move(step); }
+    TWebBrowser *browser() const { return Form1->wb1; }
+    WebView *view() const { return Form1->wb1->view(); }
+    WebPage *page() const { return qobject_cast<WebPage *>(Form1->wb1->page()); }
+    QString pageTitle() const { return view()->title(); }
+
+    MainWindowFixture m_window;
+    LoopbackSite m_site;
+    RecordingGuard m_guard;
+    QList<QPointer<PageDialog>> m_dialogs;
+    std::function<void(PageDialog *)> m_onDialog;
+    QList<QByteArray> m_opened;
+};
+
+void TestPagePolicy::initTestCase()
+{
+    QVERIFY(m_site.listen());
+    m_site.route(QStringLiteral("/landing"), {"text/html", "<!doctype html><title>Landing</title><p>Landed</p>"});
+    for (const char *name : {"dialog-loop", "answers", "leave", "outside-links", "console", "print-loop"})
+        m_site.route(QStringLiteral("/%1").arg(QLatin1String(name)), {"text/html", fixture(QStringLiteral("%1.html").arg(QLatin1String(name)))});
+    LoopbackSite::Response locked{"text/html", "<!doctype html><title>Inside</title><p>Members only</p>"};
+    locked.authorization = "Basic " + QByteArray("ada:lovelace").toBase64();
+    locked.realm = "Quillora fixture realm";
+    m_site.route(QStringLiteral("/private"), locked);
+
+    PageDialog::setShownHook([this](PageDialog *dialog) {
+        m_dialogs.append(dialog);
+        if (m_onDialog)
+            QTimer::singleShot(0, dialog, [step = m_onDialog, dialog] { step(dialog); });
+    });
+}
+
+void TestPagePolicy::init()
+{
+    m_dialogs.clear();
+    m_onDialog = {};
+    m_opened.clear();
+    m_guard.mainFrameRequests.clear();
+    DesktopShell::setOpener([this](const QByteArray &address) {
+        m_opened.append(address);
+        return true;
+    });
+}
+
+void TestPagePolicy::cleanup()
+{
+    m_onDialog = {};
+    m_window.close();
+    DesktopShell::setOpener({});
+}
+
+void TestPagePolicy::openWindow()
+{
+    m_window.open({&m_guard, true});
+}
+
+void TestPagePolicy::loadPage(const QString &pathAndQuery, bool waitForSuccess)
+{
+    const QUrl url = m_site.url(pathAndQuery);
+    QSignalSpy loads(view(), &QWebEngineView::loadFinished);
+    browser()->Navigate(url.toString());
+    if (!waitForSuccess)
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && view()->url() == url, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
+    browser()->page()->runJavaScript(QStringLiteral(
+        "requestAnimationFrame(() => requestAnimationFrame(() => { window.quilloraPainted = true; }));"));
+    const auto painted = std::make_shared<bool>(false);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            browser()->page()->runJavaScript(QStringLiteral("window.quilloraPainted === true"),
+                                             [painted](const QVariant &result) { *painted = *painted || result.toBool(); });
+            return *painted;
+        }(),
+        30000);
+}
+
+// ---- Dialogs
+
+void TestPagePolicy::dialogLoopLeavesTheWindowWorking_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("alert") << "alert";
+    QTest::newRow("confirm") << "confirm";
+    QTest::newRow("prompt") << "prompt";
+}
+
+// A page asking for ever: the first dialog is answered, and while the second
+// is up the user searches from the keyword box. The search ends the dialog
+// and replaces the page.
+void TestPagePolicy::dialogLoopLeavesTheWindowWorking()
+{
+    QFETCH(QString, kind);
+    CHECKED(openWindow());
+    const QString loop = QStringLiteral("/dialog-loop?kind=") + kind;
+    bool searched = false;
+    onDialog([&](PageDialog *dialog) {
+        if (m_dialogs.size() == 1) {
+            QVERIFY(!inDialog<QCheckBox>(dialog, "pageDialogNoMore"));
+            QCOMPARE(textOf(dialog, "pageDialogHeading"), QStringLiteral("127.0.0.1:%1 says").arg(m_site.url({}).port()));
+            clickOn(inDialog<QPushButton>(dialog, "pageDialogAccept"));
+            return;
+        }
+        if (m_dialogs.size() != 2 || searched)
+            return;
+        QVERIFY(inDialog<QCheckBox>(dialog, "pageDialogNoMore"));
+        QCOMPARE(inDialog<QCheckBox>(dialog, "pageDialogNoMore")->text(), QStringLiteral("Don't let this page show more dialogs"));
+        // A panel inside the window, not a window of its own.
+        QCOMPARE(dialog->window(), static_cast<QWidget *>(Form1));
+        QVERIFY(!QApplication::activeModalWidget());
+        // The keyword box and Go answer while the dialog is up.
+        clickOn(Form1->Edit1);
+        QVERIFY(Form1->Edit1->hasFocus());
+        Form1->Edit1->selectAll();
+        QTest::keyClicks(Form1->Edit1, QStringLiteral("away"));
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("away"));
+        searched = true;
+        clickOn(Form1->Button1);
+    });
+    browser()->Navigate(m_site.url(loop).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(searched, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_guard.mainFrameRequests.isEmpty()
+                                 && m_guard.mainFrameRequests.last().query().contains(QLatin1String("q=away")),
+                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!view()->url().path().startsWith(QLatin1String("/dialog-loop")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialogs.last() || !m_dialogs.last()->isOpen(), 30000);
+    const qsizetype shown = m_dialogs.size();
+    // The old page asks no more once the new one is there.
+    QTest::qWait(500);
+    QCOMPARE(m_dialogs.size(), shown);
+}
+
+// Two dialogs, the second answered with "no more": the rest return at once,
+// through the page's reload of itself too, until the user's next navigation.
+void TestPagePolicy::noMoreDialogsUntilTheUserNavigates()
+{
+    CHECKED(openWindow());
+    onDialog([&](PageDialog *dialog) {
+        if (auto *noMore = inDialog<QCheckBox>(dialog, "pageDialogNoMore"))
+            clickOn(noMore, {4, noMore->height() / 2});
+        clickOn(inDialog<QPushButton>(dialog, "pageDialogAccept"));
+    });
+    const int before = m_site.requestCount(QStringLiteral("/dialog-loop"));
+    browser()->Navigate(m_site.url(QStringLiteral("/dialog-loop?times=30&reload")).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(m_site.requestCount(QStringLiteral("/dialog-loop")), before + 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), QStringLiteral("asked 30"), 30000);
+    QCOMPARE(m_dialogs.size(), 2);
+
+    CHECKED(loadPage(QStringLiteral("/dialog-loop?times=1")));
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), QStringLiteral("asked 1"), 30000);
+    QCOMPARE(m_dialogs.size(), 3);
+}
+
+void TestPagePolicy::answersReachThePage_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("OK, typed name") << true << "confirm=true prompt=Ada";
+    QTest::newRow("Escape cancels") << false << "confirm=false prompt=null";
+}
+
+void TestPagePolicy::answersReachThePage()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, title);
+    CHECKED(openWindow());
+    onDialog([&](PageDialog *dialog) {
+        if (auto *input = inDialog<QLineEdit>(dialog, "pageDialogInput")) {
+            QCOMPARE(input->text(), QStringLiteral("nobody"));
+            QVERIFY(input->hasFocus());
+            QTest::keyClicks(input, QStringLiteral("Ada"));
+        }
+        QTest::keyClick(QApplication::focusWidget(), accept ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    browser()->Navigate(m_site.url(QStringLiteral("/answers")).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), title, 30000);
+    QCOMPARE(m_dialogs.size(), 3);
+}
+
+void TestPagePolicy::leavingAPageAsks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("landsOn");
+
+    QTest::newRow("Stay keeps the page") << "stay" << "/leave";
+    QTest::newRow("Leave goes") << "leave" << "/landing?next";
+    // What Go does, to an address that loads here.
+    QTest::newRow("a new navigation while it asks leaves for it") << "navigate" << "/landing?searched";
+}
+
+void TestPagePolicy::leavingAPageAsks()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, landsOn);
+    CHECKED(openWindow());
+    CHECKED(loadPage(QStringLiteral("/leave")));
+    // The engine asks only for a page the user has touched.
+    clickOn(view(), {40, 40});
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_A);
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), QStringLiteral("edited"), 30000);
+
+    onDialog([&](PageDialog *dialog) {
+        QCOMPARE(dialog->kind(), PageDialog::Kind::Leave);
+        QCOMPARE(textOf(dialog, "pageDialogHeading"), QStringLiteral("Leave this page?"));
+        if (answer == QLatin1String("stay")) {
+            clickOn(inDialog<QPushButton>(dialog, "pageDialogReject"));
+        } else if (answer == QLatin1String("leave")) {
+            clickOn(inDialog<QPushButton>(dialog, "pageDialogAccept"));
+        } else {
+            browser()->Navigate(m_site.url(landsOn).toString());
+        }
+    });
+    const int landings = m_site.requestCount(QStringLiteral("/landing"));
+    browser()->Navigate(m_site.url(QStringLiteral("/landing?next")).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.size(), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialogs.last() || !m_dialogs.last()->isOpen(), 30000);
+    if (answer != QLatin1String("stay")) {
+        QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(landsOn), 30000);
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(view()->url(), m_site.url(landsOn));
+        QCOMPARE(m_site.requestCount(QStringLiteral("/landing")), landings);
+    }
+    QCOMPARE(m_dialogs.size(), 1);
+}
+
+void TestPagePolicy::closingTheWindowEndsADialog()
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--dialog-up"), m_site.url(QString()).toString()});
+    QVERIFY(child.waitForStarted());
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("asking\n"), 60000);
+    // Closed as a user closes it: through the window manager.
+    QCOMPARE(QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-F"), QStringLiteral("-c"), windowTitle}), 0);
+    QVERIFY(child.waitForFinished(30000));
+    const QByteArray errors = child.readAllStandardError();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == 0, errors.constData());
+    QVERIFY2(!errors.contains("Release of profile requested"), errors.constData());
+}
+
+// ---- Addresses that leave the program
+
+void TestPagePolicy::outsideAddressesAskFirst_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("mailto, Open") << QByteArray("mailto:someone@example.org?subject=Quillora") << "mailto" << "open";
+    QTest::newRow("smb share, Cancel") << QByteArray("smb://host/share") << "smb" << "cancel";
+    QTest::newRow("Office handler, Escape") << QByteArray("ms-word:ofe|u|http://127.0.0.1/x.doc") << "ms-word" << "escape";
+    QTest::newRow("unknown scheme, Enter takes the default") << QByteArray("foo:bar") << "foo" << "enter";
+}
+
+void TestPagePolicy::outsideAddressesAskFirst()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QString, scheme);
+    QFETCH(QString, answer);
+    CHECKED(openWindow());
+    CHECKED(loadPage(QStringLiteral("/outside-links?to=") + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(address)))));
+    clickOn(view(), {20, 40});
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.size(), 1, 30000);
+    PageDialog *dialog = m_dialogs.first();
+    QVERIFY(dialog->isOpen());
+    QVERIFY(textOf(dialog, "pageDialogHeading").contains(QStringLiteral("\u201c%1\u201d").arg(scheme)));
+    const QString shown = inDialog<QPlainTextEdit>(dialog, "pageDialogDetail")->toPlainText();
+    QCOMPARE(shown.toLatin1(), QUrl::fromEncoded(address).toEncoded());
+    QCOMPARE(inDialog<QPushButton>(dialog, "pageDialogAccept")->text(), QStringLiteral("&Open"));
+    QCOMPARE(inDialog<QPushButton>(dialog, "pageDialogReject")->text(), QStringLiteral("Cancel"));
+    // Nothing has left yet, and Cancel has the focus.
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(inDialog<QPushButton>(dialog, "pageDialogReject")->hasFocus());
+    if (answer == QLatin1String("open"))
+        clickOn(inDialog<QPushButton>(dialog, "pageDialogAccept"));
+    else if (answer == QLatin1String("cancel"))
+        clickOn(inDialog<QPushButton>(dialog, "pageDialogReject"));
+    else
+        QTest::keyClick(Form1->windowHandle(), answer == QLatin1String("escape") ? Qt::Key_Escape : Qt::Key_Return);
+    QTRY_VERIFY(!dialog || !dialog->isOpen());
+    const QList<QByteArray> expected = answer == QLatin1String("open") ? QList<QByteArray>{QUrl::fromEncoded(address).toEncoded()} : QList<QByteArray>{};
+    QCOMPARE(m_opened, expected);
+    // The page stays as it was, and the focus goes back to it.
+    QCOMPARE(view()->url().path(), QStringLiteral("/outside-links"));
+    QTRY_VERIFY(focusIsInBrowser(view()));
+}
+
+void TestPagePolicy::outsideAddressAtMostOncePerClick_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("prompts");
+    QTest::newRow("one click, five tries: one prompt") << "burst" << 1;
+    QTest::newRow("no click: no prompt") << "unasked" << 0;
+}
+
+void TestPagePolicy::outsideAddressAtMostOncePerClick()
+{
+    QFETCH(QString, how);
+    QFETCH(int, prompts);
+    CHECKED(openWindow());
+    const QString page = QStringLiteral("/outside-links?to=mailto%3Aa%40example.org&") + how;
+    if (how == QLatin1String("burst")) {
+        CHECKED(loadPage(page));
+        clickOn(view(), {20, 40});
+    } else {
+        // The page tries while it loads.
+        browser()->Navigate(m_site.url(page).toString());
+        QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), QStringLiteral("tried"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
+    }
+    // An ordinary link after it: once that page is there, the first has been dealt with.
+    QTest::qWait(300);
+    for (PageDialog *dialog : m_dialogs) {
+        if (dialog)
+            dialog->reject();
+    }
+    clickOn(view(), {view()->width() - 20, 40});
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/landing?after")), 30000);
+    QCOMPARE(m_dialogs.size(), prompts);
+    QVERIFY(m_opened.isEmpty());
+}
+
+// ---- Logins
+
+void TestPagePolicy::loginAsksWithHostAndRealm_data()
+{
+    QTest::addColumn<bool>("logIn");
+    QTest::newRow("log in") << true;
+    QTest::newRow("cancel shows the site's answer") << false;
+}
+
+void TestPagePolicy::loginAsksWithHostAndRealm()
+{
+    QFETCH(bool, logIn);
+    CHECKED(openWindow());
+    int skip = m_site.requestCount(QStringLiteral("/private"));
+    onDialog([&](PageDialog *dialog) {
+        QCOMPARE(dialog->kind(), PageDialog::Kind::Login);
+        QCOMPARE(textOf(dialog, "pageDialogHeading"), QStringLiteral("Log in to 127.0.0.1:%1").arg(m_site.url({}).port()));
+        QVERIFY2(textOf(dialog, "pageDialogMessage").contains(QStringLiteral("Quillora fixture realm")),
+                 qPrintable(textOf(dialog, "pageDialogMessage")));
+        QVERIFY(!QApplication::activeModalWidget());
+        if (!logIn) {
+            clickOn(inDialog<QPushButton>(dialog, "pageDialogReject"));
+            return;
+        }
+        QTest::keyClicks(inDialog<QLineEdit>(dialog, "pageDialogUser"), QStringLiteral("ada"));
+        QTest::keyClicks(inDialog<QLineEdit>(dialog, "pageDialogPassword"), QStringLiteral("lovelace"));
+        QCOMPARE(inDialog<QLineEdit>(dialog, "pageDialogPassword")->echoMode(), QLineEdit::Password);
+        clickOn(inDialog<QPushButton>(dialog, "pageDialogAccept"));
+    });
+    browser()->Navigate(m_site.url(QStringLiteral("/private")).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), logIn ? QStringLiteral("Inside") : QStringLiteral("Refused"), 30000);
+    QCOMPARE(m_dialogs.size(), 1);
+    // One challenge, one answer: never a string of empty logins.
+    QList<QByteArray> sent;
+    for (qsizetype i = 0; i < m_site.requests().size(); ++i) {
+        if (m_site.requests().at(i) == QLatin1String("/private") && --skip < 0)
+            sent.append(m_site.authorizations().at(i));
+    }
+    QCOMPARE(sent, logIn ? (QList<QByteArray>{QByteArray(), "Basic " + QByteArray("ada:lovelace").toBase64()}) : QList<QByteArray>{QByteArray()});
+}
+
+// ---- What went wrong, in words
+
+void TestPagePolicy::untrustedCertificateIsSaidPlainly()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString certificate = dir.filePath(QStringLiteral("certificate.pem"));
+    QCOMPARE(QProcess::execute(QStringLiteral("openssl"),
+                               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                                QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-keyout"), key,
+                                QStringLiteral("-out"), certificate}),
+             0);
+    QVERIFY(QSslSocket::supportsSsl());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    QFile keyFile(key), certificateFile(certificate);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly) && certificateFile.open(QIODevice::ReadOnly));
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    tls.setLocalCertificate(QSslCertificate(certificateFile.readAll()));
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    int served = 0;
+    connect(&server, &QSslServer::pendingConnectionAvailable, this, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &served] {
+                ++served;
+                socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 33\r\n\r\n<title>Proceeded anyway</title>!!");
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+
+    CHECKED(openWindow());
+    const QString address = QStringLiteral("https://%1/secret").arg(host);
+    browser()->Navigate(address);
+    auto *notice = browser()->findChild<QWidget *>(QStringLiteral("pageNotice"));
+    QVERIFY(notice);
+    auto *shownAddress = notice->findChild<QLabel *>(QStringLiteral("pageNoticeAddress"));
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible() && shownAddress->text() == address, 30000);
+    const QString heading = notice->findChild<QLabel *>(QStringLiteral("pageNoticeHeading"))->text();
+    const QString reason = notice->findChild<QLabel *>(QStringLiteral("pageNoticeReason"))->text();
+    QVERIFY2(heading == QStringLiteral("The certificate of %1 is not trusted").arg(host), qPrintable(heading + QLatin1Char('/') + reason));
+    QVERIFY2(reason.contains(QLatin1String("certificate is not trusted")), qPrintable(reason));
+    QVERIFY2(!reason.contains(QLatin1String("temporarily down")), qPrintable(reason));
+    QVERIFY2(reason.contains(host), qPrintable(reason));
+    // No way past it: the only button tries again, and fails again.
+    const QList<QPushButton *> buttons = notice->findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons.at(0)->text(), QStringLiteral("&Try again"));
+    QSignalSpy loads(view(), &QWebEngineView::loadFinished);
+    clickOn(buttons.at(0));
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 30000);
+    QCOMPARE(served, 0);
+    QVERIFY(pageTitle() != QStringLiteral("Proceeded anyway"));
+}
+
+void TestPagePolicy::unreachableSiteHasOurOwnErrorPage()
+{
+    // A port that was free a moment ago: nothing listens there.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    const QUrl address(QStringLiteral("http://127.0.0.1:%1/report.pdf?x=1").arg(port));
+    CHECKED(openWindow());
+    browser()->Navigate(address.toString());
+    auto *notice = browser()->findChild<QWidget *>(QStringLiteral("pageNotice"));
+    QVERIFY(notice);
+    auto *shownAddress = notice->findChild<QLabel *>(QStringLiteral("pageNoticeAddress"));
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible() && shownAddress->text() == address.toString(), 30000);
+    QCOMPARE(notice->geometry(), view()->rect());
+    QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("pageNoticeHeading"))->text(), QStringLiteral("This page could not be loaded"));
+    QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("pageNoticeReason"))->text(),
+             QStringLiteral("The server 127.0.0.1:%1 refused the connection.").arg(port));
+    // The engine's page, which points at a browser's menus, is under it and
+    // nothing of it shows: the notice covers the whole page and is drawn.
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->mapTo(view(), QPoint()), QPoint());
+    QWidget *onTop = view()->childAt(view()->rect().center());
+    QVERIFY(onTop == notice || notice->isAncestorOf(onTop));
+
+    // Now the site is there: Try again loads it.
+    QTcpServer site;
+    QVERIFY(site.listen(QHostAddress::LocalHost, port));
+    connect(&site, &QTcpServer::newConnection, this, [&site] {
+        while (QTcpSocket *socket = site.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: text/html\r\nContent-Length: 19\r\n\r\n<title>Back</title>");
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    clickOn(notice->findChild<QPushButton *>(QStringLiteral("pageNoticeButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), QStringLiteral("Back"), 30000);
+    QVERIFY(!notice->isVisible());
+}
+
+void TestPagePolicy::rendererThatDiesCanBeReloaded()
+{
+    CHECKED(openWindow());
+    CHECKED(loadPage(QStringLiteral("/landing?crash")));
+    const qint64 pid = browser()->page()->renderProcessPid();
+    QVERIFY(pid > 0);
+    ::kill(pid_t(pid), SIGKILL);
+    auto *notice = browser()->findChild<QWidget *>(QStringLiteral("pageNotice"));
+    QTRY_VERIFY_WITH_TIMEOUT(notice && notice->isVisible(), 30000);
+    QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("pageNoticeHeading"))->text(), QStringLiteral("This page stopped working"));
+    auto *reload = notice->findChild<QPushButton *>(QStringLiteral("pageNoticeButton"));
+    QCOMPARE(reload->text(), QStringLiteral("&Reload"));
+    const int before = m_site.requestCount(QStringLiteral("/landing"));
+    clickOn(reload);
+    QTRY_COMPARE_WITH_TIMEOUT(m_site.requestCount(QStringLiteral("/landing")), before + 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), QStringLiteral("Landing"), 30000);
+    QVERIFY(!notice->isVisible());
+
+    // And after another crash, the next search works as ever.
+    ::kill(pid_t(browser()->page()->renderProcessPid()), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 30000);
+    CHECKED(loadPage(QStringLiteral("/landing?next")));
+    QVERIFY(!notice->isVisible());
+}
+
+void TestPagePolicy::consoleIsNotPrinted()
+{
+    static QList<QString> messages;
+    messages.clear();
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (text.contains(QLatin1String("quillora-console")))
+            messages.append(QString::fromLatin1(context.category) + QLatin1Char(' ') + text);
+        else if (previous)
+            previous(type, context, text);
+    });
+    const auto restore = qScopeGuard([] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+    });
+
+    CHECKED(openWindow());
+    CHECKED(loadPage(QStringLiteral("/console")));
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), QStringLiteral("written"), 30000);
+    QTest::qWait(300);
+    QCOMPARE(messages, QList<QString>{});
+
+    // Asked for, it is there, with every control character written out.
+    QLoggingCategory::setFilterRules(QStringLiteral("quillora.page.console=true"));
+    CHECKED(loadPage(QStringLiteral("/console?again")));
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 30000);
+    QVERIFY2(messages.at(0).contains(QLatin1String("quillora-console \\x1b]0;owned\\x07\\x1b[2J and\\nmore")), qPrintable(messages.at(0)));
+    QVERIFY2(messages.at(1).contains(QLatin1String("\\u{202e}exe.pdf")), qPrintable(messages.at(1)));
+    for (const QString &message : messages) {
+        QVERIFY(message.startsWith(QLatin1String("quillora.page.console ")));
+        for (const QChar ch : message)
+            QVERIFY2(ch.unicode() >= 0x20 && ch.unicode() != 0x7f && ch.unicode() != 0x202e, qPrintable(message));
+    }
+}
+
+void TestPagePolicy::printLoopAsksLikeADialog()
+{
+    CHECKED(openWindow());
+    int printed = 0;
+    page()->setPrintHandler([&printed] { ++printed; });
+    CHECKED(loadPage(QStringLiteral("/print-loop")));
+    clickOn(view(), {40, 40});
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), QStringLiteral("printed 20"), 30000);
+    // One question at a time, however often the page asks.
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.size(), 1, 30000);
+    PageDialog *first = m_dialogs.at(0);
+    QCOMPARE(first->kind(), PageDialog::Kind::Print);
+    QVERIFY(!inDialog<QCheckBox>(first, "pageDialogNoMore"));
+    clickOn(inDialog<QPushButton>(first, "pageDialogAccept"));
+    QTRY_COMPARE(printed, 1);
+
+    clickOn(view(), {40, 40});
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.size(), 2, 30000);
+    PageDialog *second = m_dialogs.at(1);
+    auto *noMore = inDialog<QCheckBox>(second, "pageDialogNoMore");
+    QVERIFY(noMore);
+    clickOn(noMore, {4, noMore->height() / 2});
+    clickOn(inDialog<QPushButton>(second, "pageDialogReject"));
+    QTRY_VERIFY(!second || !second->isOpen());
+    clickOn(view(), {40, 40});
+    QTest::qWait(500);
+    QCOMPARE(m_dialogs.size(), 2);
+    QCOMPARE(printed, 1);
+}
+
+// The child of closingTheWindowEndsADialog: the program's window with a page
+// asking for ever, until the window manager closes it.
+static int runDialogWindow(char *program, const QUrl &site)
+{
+    ProgramStart start(program);
+    Application->CreateForm(Form1);
+    LoopbackOnly guard;
+    Form1->wb1->page()->profile()->setUrlRequestInterceptor(&guard);
+    PageDialog::setShownHook([](PageDialog *) {
+        std::fputs("asking\n", stdout);
+        std::fflush(stdout);
+    });
+    QTimer::singleShot(0, [&] { Form1->wb1->Navigate(site.resolved(QUrl(QStringLiteral("/dialog-loop"))).toString()); });
+    return Application->Run();
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--dialog-up") == 0)
+        return runDialogWindow(argv[0], QUrl(QString::fromLocal8Bit(argv[2])));
+    ProgramStart start(argc, argv);
+    TestPagePolicy test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_page_policy.moc"
