@@ -37,6 +37,15 @@ def processes_with(marker):
     return count
 
 
+# The stand-in LibreOffice's sleeps, numbered with this test's process id so
+# that another run of it on the machine at the same time never counts here.
+SLEEPS = [f"{seconds}.{os.getpid()}" for seconds in (305, 306)]
+
+
+def slow_processes():
+    return sum(processes_with(sleep.encode() + b"\0") for sleep in SLEEPS)
+
+
 class DocumentPreview(driver.ProgramTestCase):
     @classmethod
     def setUpClass(cls):
@@ -98,15 +107,15 @@ class DocumentPreview(driver.ProgramTestCase):
         # outlives its launcher as soffice's does.
         office = Path(self.scratch.name) / "slow-office" / "program"
         office.mkdir(parents=True, exist_ok=True)
-        (office / "soffice").write_text("#!/bin/sh\n(sleep 305.25 & wait) &\nexec sleep 306.25\n")
+        (office / "soffice").write_text(f"#!/bin/sh\n(sleep {SLEEPS[0]} & wait) &\nexec sleep {SLEEPS[1]}\n")
         (office / "soffice").chmod(0o755)
         program, window, tmpdir = self.start_program(path_first=office)
         preview.click_document(window, "report.docx")
         driver.wait_until("the conversion to run",
-                          lambda: processes_with(b"305.25") + processes_with(b"306.25") == 2)
+                          lambda: slow_processes() == 2)
         self.search_again(window)
         driver.wait_until("the conversion's processes to end",
-                          lambda: processes_with(b"305.25") + processes_with(b"306.25") == 0)
+                          lambda: slow_processes() == 0)
         self.assertTrue(program.running())
         self.close_and_check_nothing_left(program, window, tmpdir)
 

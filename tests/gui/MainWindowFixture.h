@@ -19,6 +19,10 @@
 class MainWindowFixture
 {
 public:
+    // The first window of a test starts the browser engine, which on a busy
+    // machine can take longer than Qt's default 5 s to show it.
+    static constexpr int exposedTimeout = 30000;
+
     struct Options {
         // Sees every request of the window's browser from the first one on.
         QWebEngineUrlRequestInterceptor *interceptor = nullptr;
@@ -28,12 +32,15 @@ public:
 
     void open(Options options)
     {
+        // A window left by a test whose init() failed (Qt Test then skips
+        // its cleanup()) goes first, so that one failure stays one.
+        delete Form1;
         Application->CreateForm(Form1);
         if (options.interceptor)
             Form1->wb1->page()->profile()->setUrlRequestInterceptor(options.interceptor);
         QSignalSpy loads(Form1->wb1->view(), &QWebEngineView::loadFinished);
         Form1->showInitially();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QVERIFY(QTest::qWaitForWindowExposed(Form1, exposedTimeout));
         QTRY_VERIFY_WITH_TIMEOUT(Form1->isMaximized(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 10000);
         if (options.startPageDone)

@@ -56,6 +56,20 @@ int processesWith(const QByteArray &marker)
     return count;
 }
 
+// An argument of the stand-in office's sleeps, numbered with this test's
+// process id, so that another run of this test on the machine at the same
+// time (another build tree's) never counts here.
+QByteArray sleepArgument(int seconds)
+{
+    return QByteArray::number(seconds) + '.' + QByteArray::number(QCoreApplication::applicationPid());
+}
+
+// The stand-in office's processes (slowTools()) still running.
+int slowProcesses()
+{
+    return processesWith(sleepArgument(301) + '\0') + processesWith(sleepArgument(302) + '\0');
+}
+
 struct Result {
     DocumentConverter::Ticket ticket;
     QString value;
@@ -261,7 +275,8 @@ DocumentConverter::Tools TestDocumentConverter::slowTools(std::chrono::milliseco
     tools.office = m_scratch.filePath(QStringLiteral("slow-office/program/soffice"));
     tools.timeLimit = limit;
     // The child detaches from its launcher and keeps running, as soffice.bin does.
-    writeProgram(tools.office, "#!/bin/sh\n(sleep 301.25 & wait) &\nexec sleep 302.25\n");
+    writeProgram(tools.office,
+        "#!/bin/sh\n(sleep " + sleepArgument(301) + " & wait) &\nexec sleep " + sleepArgument(302) + "\n");
     return tools;
 }
 
@@ -273,10 +288,10 @@ void TestDocumentConverter::cancelEndsTheWholeGroup()
     QSignalSpy failed(&converter, &DocumentConverter::failed);
     const DocumentConverter::Ticket ticket = converter.convert(fixture(QStringLiteral("recipes.rtf")), QStringLiteral("rtf"));
     QTRY_COMPARE(started.size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(processesWith("301.25") + processesWith("302.25"), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 2, 30000);
 
     converter.cancel(ticket);
-    QTRY_COMPARE_WITH_TIMEOUT(processesWith("301.25") + processesWith("302.25"), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 30000);
     QTRY_VERIFY(!converter.isBusy());
     QTest::qWait(100);
     QCOMPARE(converted.size(), 0);
@@ -288,11 +303,11 @@ void TestDocumentConverter::timeLimitEndsTheWholeGroup()
     DocumentConverter converter(slowTools(2s));
     QSignalSpy failed(&converter, &DocumentConverter::failed);
     const DocumentConverter::Ticket ticket = converter.convert(fixture(QStringLiteral("recipes.rtf")), QStringLiteral("rtf"));
-    QTRY_COMPARE_WITH_TIMEOUT(processesWith("301.25") + processesWith("302.25"), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 2, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 60000);
     QCOMPARE(failed[0][0].value<DocumentConverter::Ticket>(), ticket);
     QCOMPARE(failed[0][1].toString(), QStringLiteral("the conversion took longer than 2 seconds"));
-    QTRY_COMPARE_WITH_TIMEOUT(processesWith("301.25") + processesWith("302.25"), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 30000);
 }
 
 void TestDocumentConverter::cancelledQueuedTicketIsNeverReported()
@@ -311,7 +326,7 @@ void TestDocumentConverter::cancelledQueuedTicketIsNeverReported()
     converter.cancelAll();
     QTRY_VERIFY(!converter.isBusy());
     QCOMPARE(failed.size(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(processesWith("301.25") + processesWith("302.25"), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 30000);
 }
 
 void TestDocumentConverter::unavailableTools_data()
@@ -369,11 +384,11 @@ void TestDocumentConverter::workFolderIsRemovedWithTheConverter()
         QTRY_COMPARE(started.size(), 1);
         folder = converter.workFolder();
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/in/document.rtf")));
-        QTRY_COMPARE_WITH_TIMEOUT(processesWith("301.25") + processesWith("302.25"), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 2, 30000);
         // Going while a conversion runs.
     }
     QVERIFY(!QFileInfo::exists(folder));
-    QTRY_COMPARE_WITH_TIMEOUT(processesWith("301.25") + processesWith("302.25"), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 30000);
 
     const QString realFolder = m_real->workFolder();
     QVERIFY(QFileInfo::exists(realFolder));

@@ -67,6 +67,20 @@ int processesWith(const QByteArray &marker)
     return count;
 }
 
+// An argument of the stand-in office's sleeps, numbered with this test's
+// process id, so that another run of this test on the machine at the same
+// time (another build tree's) never counts here.
+QByteArray sleepArgument(int seconds)
+{
+    return QByteArray::number(seconds) + '.' + QByteArray::number(QCoreApplication::applicationPid());
+}
+
+// The stand-in office's processes still running.
+int slowProcesses()
+{
+    return processesWith(sleepArgument(303) + '\0') + processesWith(sleepArgument(304) + '\0');
+}
+
 void screenshot(const QString &name)
 {
     const QString folder = qEnvironmentVariable("QUILLORA_SCREENSHOT_DIR");
@@ -186,7 +200,7 @@ void TestDocumentPreview::openWindow()
     view()->page()->profile()->setUrlRequestInterceptor(&m_guard);
     QSignalSpy loads(view(), &QWebEngineView::loadFinished);
     Form1->showInitially();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(QTest::qWaitForWindowExposed(Form1, MainWindowFixture::exposedTimeout));
     QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 30000);
     connect(preview()->converter(), &DocumentConverter::converted, this,
         [this](DocumentConverter::Ticket, const QString &pdf) { m_lastPdf = pdf; });
@@ -345,7 +359,7 @@ void TestDocumentPreview::slowConversionIsCancelled()
     {
         QFile office(tools.office);
         QVERIFY(office.open(QIODevice::WriteOnly));
-        office.write("#!/bin/sh\n(sleep 303.25 & wait) &\nexec sleep 304.25\n");
+        office.write("#!/bin/sh\n(sleep " + sleepArgument(303) + " & wait) &\nexec sleep " + sleepArgument(304) + "\n");
         office.close();
         QVERIFY(office.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
@@ -354,7 +368,7 @@ void TestDocumentPreview::slowConversionIsCancelled()
 
     CHECKED(clickDocument(QStringLiteral("report.docx")));
     QTRY_VERIFY(visible("previewProgress"));
-    QTRY_COMPARE_WITH_TIMEOUT(processesWith("303.25") + processesWith("304.25"), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 2, 30000);
     m_workFolder = preview()->converter()->workFolder();
     QCOMPARE(named<QLabel>("previewProgressText")->text(), QStringLiteral("Preparing a preview of report.docx"));
     QTRY_COMPARE_WITH_TIMEOUT(named<QLabel>("previewSeconds")->text(), QStringLiteral("1 s"), 10000);
@@ -371,7 +385,7 @@ void TestDocumentPreview::slowConversionIsCancelled()
     }
     QTRY_VERIFY(!visible("previewProgress"));
     QVERIFY(!preview()->isConverting());
-    QTRY_COMPARE_WITH_TIMEOUT(processesWith("303.25") + processesWith("304.25"), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 30000);
     QTest::qWait(200);
     QCOMPARE(failures.size(), 0);
     QVERIFY(!visible("previewBar"));
