@@ -30,9 +30,12 @@
 #include <QTimer>
 #include <QWebEngineUrlRequestInfo>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
 
 namespace {
 
@@ -367,6 +370,7 @@ void TestPagePolicy::outsideAddressesAskFirst_data()
     QTest::newRow("smb share, Cancel") << QByteArray("smb://host/share") << "smb" << "cancel";
     QTest::newRow("Office handler, Escape") << QByteArray("ms-word:ofe|u|http://127.0.0.1/x.doc") << "ms-word" << "escape";
     QTest::newRow("unknown scheme, Enter takes the default") << QByteArray("foo:bar") << "foo" << "enter";
+    QTest::newRow("Escape with the keyboard back in the page") << QByteArray("mailto:x@example.org") << "mailto" << "escape in the page";
 }
 
 void TestPagePolicy::outsideAddressesAskFirst()
@@ -392,8 +396,14 @@ void TestPagePolicy::outsideAddressesAskFirst()
         clickOn(inDialog<QPushButton>(dialog, "pageDialogAccept"));
     else if (answer == QLatin1String("cancel"))
         clickOn(inDialog<QPushButton>(dialog, "pageDialogReject"));
-    else
+    else if (answer == QLatin1String("escape in the page")) {
+        view()->setFocus();
+        QTRY_VERIFY(focusIsInBrowser(view()));
+        QVERIFY(dialog->isOpen());
+        QTest::keyClick(Form1->windowHandle(), Qt::Key_Escape);
+    } else {
         QTest::keyClick(Form1->windowHandle(), answer == QLatin1String("escape") ? Qt::Key_Escape : Qt::Key_Return);
+    }
     QTRY_VERIFY(!dialog || !dialog->isOpen());
     const QList<QByteArray> expected = answer == QLatin1String("open") ? QList<QByteArray>{QUrl::fromEncoded(address).toEncoded()} : QList<QByteArray>{};
     QCOMPARE(m_opened, expected);
@@ -450,7 +460,8 @@ void TestPagePolicy::loginAsksWithHostAndRealm()
 {
     QFETCH(bool, logIn);
     CHECKED(openWindow());
-    int skip = m_site.requestCount(QStringLiteral("/private"));
+    // Only this visit's requests count.
+    qsizetype skip = m_site.requests().count(QStringLiteral("/private"));
     onDialog([&](PageDialog *dialog) {
         QCOMPARE(dialog->kind(), PageDialog::Kind::Login);
         QCOMPARE(textOf(dialog, "pageDialogHeading"), QStringLiteral("Log in to 127.0.0.1:%1").arg(m_site.url({}).port()));
@@ -476,6 +487,13 @@ void TestPagePolicy::loginAsksWithHostAndRealm()
             sent.append(m_site.authorizations().at(i));
     }
     QCOMPARE(sent, logIn ? (QList<QByteArray>{QByteArray(), "Basic " + QByteArray("ada:lovelace").toBase64()}) : QList<QByteArray>{QByteArray()});
+    if (!logIn)
+        return;
+    // Kept for the rest of the run: the next visit asks nothing.
+    CHECKED(loadPage(QStringLiteral("/private?again")));
+    QCOMPARE(pageTitle(), QStringLiteral("Inside"));
+    QCOMPARE(m_dialogs.size(), 1);
+    QCOMPARE(m_site.authorizations().last(), "Basic " + QByteArray("ada:lovelace").toBase64());
 }
 
 // ---- What went wrong, in words
@@ -585,6 +603,9 @@ void TestPagePolicy::unreachableSiteHasOurOwnErrorPage()
 
 void TestPagePolicy::rendererThatDiesCanBeReloaded()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("ends the renderer with a signal");
+#else
     CHECKED(openWindow());
     CHECKED(loadPage(QStringLiteral("/landing?crash")));
     const qint64 pid = browser()->page()->renderProcessPid();
@@ -606,6 +627,7 @@ void TestPagePolicy::rendererThatDiesCanBeReloaded()
     QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 30000);
     CHECKED(loadPage(QStringLiteral("/landing?next")));
     QVERIFY(!notice->isVisible());
+#endif
 }
 
 void TestPagePolicy::consoleIsNotPrinted()
