@@ -47,6 +47,14 @@ Browser::Browser(BrowserArea *area)
     m_preview = new DocumentPreview(area, m_downloads, m_userInput, previews, this);
     addNavigation();
 
+    // A page may not fill the Downloads folder on its own: what the user did
+    // not ask for is counted, and asked about from the second download on.
+    m_downloads->setUserStartedCheck([input = m_userInput] { return input->take(); });
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+        if (m_userInput->isRecent())
+            userNavigates();
+    });
+
     // The program never deletes its window; the engine must still see the
     // page go before the profile, and running downloads must not leave files.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Browser::release);
@@ -74,6 +82,12 @@ void Browser::addNavigation()
     m_area->addKey(Qt::ControlModifier | Qt::Key_R, run(QWebEnginePage::Reload));
     m_area->addKey(Qt::AltModifier | Qt::Key_Left, run(QWebEnginePage::Back));
     m_area->addKey(Qt::AltModifier | Qt::Key_Right, run(QWebEnginePage::Forward));
+}
+
+void Browser::userNavigates()
+{
+    if (m_downloads)
+        m_downloads->userNavigated();
 }
 
 Browser::~Browser()

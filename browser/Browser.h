@@ -32,6 +32,10 @@ public:
     // Ctrl+P and the view's menu print what the page shows through it.
     PagePrinter *printer() const { return m_printer; }
     DownloadManager *downloads() const { return m_downloads; }
+    // The user is going to another page (a search, a link): what the page
+    // was allowed or refused ends with it.
+    void userNavigates();
+
     // Null until the first download starts.
     DownloadStrip *downloadStrip() const { return m_strip; }
     // Office documents the user clicks, shown in place.

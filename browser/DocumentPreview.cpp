@@ -141,15 +141,14 @@ void DocumentPreview::considerDownload(QWebEngineDownloadRequest *request)
     const QString extension = DocumentKind::previewExtension(request->mimeType(), request->suggestedFileName());
     if (extension.isEmpty())
         return;
-    // A page's own download is saved, never converted.
-    if (!m_input || !m_input->take())
-        return;
     Download *download = nullptr;
     for (Download *candidate : m_downloads ? m_downloads->downloads() : QList<Download *>()) {
         if (candidate->isRunning() && candidate->id() == request->id())
             download = candidate;
     }
-    if (!download)
+    // A page's own download is saved, never converted. The downloads took
+    // the user's press for this one when it came in.
+    if (!download || !download->isUserStarted())
         return;
     const DocumentConverter::Availability availability = m_converter->availability();
     if (availability != DocumentConverter::Availability::Ready) {

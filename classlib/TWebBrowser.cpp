@@ -31,6 +31,7 @@ void TWebBrowser::Navigate(const QString &address)
     // Addresses arrive fully encoded; QUrl keeps them as they are, except
     // that it writes escaped unreserved characters (%7E) plainly, which
     // RFC 3986 defines as the same address.
+    m_browser->userNavigates();
     // A question the page is asking ends first.
     m_browser->page()->navigate(QUrl(address, QUrl::StrictMode));
 }

@@ -103,6 +103,7 @@ void Download::release()
     m_held = false;
     if (m_request && m_request->isPaused())
         m_request->resume();
+    updateFromRequest();
 }
 
 QString Download::filePath() const
@@ -142,7 +143,10 @@ void Download::updateFromRequest()
         emit changed();
         break;
     case QWebEngineDownloadRequest::DownloadCompleted:
-        complete();
+        // A small file may be complete before the engine could pause it; it
+        // stays in the private folder until the user lets it out.
+        if (!m_held)
+            complete();
         break;
     case QWebEngineDownloadRequest::DownloadCancelled:
         removePartial();

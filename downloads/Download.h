@@ -51,6 +51,10 @@ public:
     void release();
     bool isHeld() const { return m_held; }
 
+    // The user asked for it (a click, Save link), as against a page.
+    bool isUserStarted() const { return m_userStarted; }
+    void setUserStarted(bool userStarted) { m_userStarted = userStarted; }
+
 signals:
     void changed();
     void finished();
@@ -68,6 +72,7 @@ private:
     QString m_partialName;
     QString m_privateFolder;
     bool m_held = false;
+    bool m_userStarted = false;
     QString m_errorString;
     qint64 m_receivedBytes = 0;
     qint64 m_totalBytes = -1;

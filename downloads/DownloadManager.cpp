@@ -11,6 +11,7 @@
 #include <QWebEngineProfile>
 
 #include <algorithm>
+#include <utility>
 
 DownloadManager::DownloadManager(QWebEngineProfile *profile, QObject *parent)
     : DownloadManager(profile, downloadFolder(), parent)
@@ -58,6 +59,7 @@ void DownloadManager::removeFinished()
 
 void DownloadManager::cancelAll()
 {
+    dropHeld();
     for (Download *download : m_downloads)
         download->cancel();
 }
@@ -66,7 +68,7 @@ void DownloadManager::tidyFolder()
 {
     // A download just accepted may not have written yet: the private folder
     // goes only when nothing runs.
-    if (runningCount() == 0)
+    if (runningCount() == 0 && m_held.isEmpty())
         m_folder->removePrivateFolderIfEmpty();
 }
 
@@ -78,15 +80,74 @@ QString DownloadManager::downloadFolder()
     return folder;
 }
 
+void DownloadManager::setUserStartedCheck(std::function<bool()> check)
+{
+    m_userStarted = std::move(check);
+}
+
+void DownloadManager::userNavigated()
+{
+    m_startedByPage = 0;
+    m_pageAnswer = PageAnswer::None;
+    dropHeld();
+}
+
+void DownloadManager::dropHeld()
+{
+    if (m_held.isEmpty())
+        return;
+    const QList<Download *> held = std::exchange(m_held, {});
+    for (Download *download : held) {
+        download->cancel();
+        download->deleteLater();
+    }
+    tidyFolder();
+    emit askingChanged(false);
+}
+
+void DownloadManager::answer(bool allow)
+{
+    if (m_held.isEmpty())
+        return;
+    m_pageAnswer = allow ? PageAnswer::Allowed : PageAnswer::Blocked;
+    if (!allow) {
+        dropHeld();
+        return;
+    }
+    const QList<Download *> held = std::exchange(m_held, {});
+    for (Download *download : held) {
+        download->release();
+        start(download);
+    }
+    emit askingChanged(false);
+}
+
+void DownloadManager::start(Download *download)
+{
+    m_downloads.append(download);
+    emit downloadStarted(download);
+}
+
 void DownloadManager::accept(QWebEngineDownloadRequest *request)
 {
     if (request->state() != QWebEngineDownloadRequest::DownloadRequested)
         return;
-    for (Download *download : m_downloads) {
+    for (Download *download : m_downloads + m_held) {
         if (download->isRunning() && download->id() == request->id()) {
             download->adopt(request);
             return;
         }
+    }
+
+    const bool byUser = m_userStarted && m_userStarted();
+    bool hold = false;
+    if (!byUser) {
+        if (m_pageAnswer == PageAnswer::Blocked) {
+            request->cancel();
+            return;
+        }
+        hold = m_pageAnswer == PageAnswer::None && m_startedByPage >= 1;
+        ++m_startedByPage;
     }
     // The engine joins its suggested name to the folder as it is, so a page
     // could name "../x" or "/x"; only a plain name goes in.
@@ -96,7 +157,16 @@ void DownloadManager::accept(QWebEngineDownloadRequest *request)
     const QString name = m_folder->reserve(request->suggestedFileName(), fallback);
 
     auto *download = new Download(request, m_folder.get(), name, this);
+    download->setUserStarted(byUser);
     connect(download, &Download::finished, this, &DownloadManager::tidyFolder);
-    m_downloads.append(download);
-    emit downloadStarted(download);
+    if (!hold || !download->isRunning()) {
+        start(download);
+        return;
+    }
+    // Only the engine can be told to wait, and only once the request is
+    // accepted: it is, and it pauses as soon as it is under way.
+    download->hold();
+    m_held.append(download);
+    if (m_held.size() == 1)
+        emit askingChanged(true);
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class DownloadFolder;
@@ -16,6 +17,12 @@ class QWebEngineProfile;
 // download folder under a plain, unused name, never outside that folder and
 // never over an existing file. It owns its downloads, newest last, until
 // they are removed.
+//
+// A page may start one download on its own. Before it starts more, the
+// model asks (asking()), holding them accepted and paused until answer():
+// the answer stands for the page until the next navigation the user makes
+// (userNavigated()). Downloads the user started are never held back; the
+// browser tells which those are (setUserStartedCheck()).
 class DownloadManager : public QObject
 {
     Q_OBJECT
@@ -40,15 +47,34 @@ public:
 
     static QString downloadFolder();
 
+    // Asked once for each new download: whether the user started it.
+    void setUserStartedCheck(std::function<bool()> check);
+    // The user went to another page: what the last page was allowed ends,
+    // and what it still wanted is let go.
+    void userNavigated();
+    bool isAsking() const { return !m_held.isEmpty(); }
+    // The user's answer to the page's wish for more downloads.
+    void answer(bool allow);
+
 signals:
     void downloadStarted(Download *download);
     // Emitted while `download` is still valid, just before it is let go.
     void downloadRemoved(Download *download);
+    void askingChanged(bool asking);
 
 private:
     void accept(QWebEngineDownloadRequest *request);
     void tidyFolder();
+    void start(Download *download);
+    void dropHeld();
+
+    enum class PageAnswer { None, Allowed, Blocked };
 
     std::unique_ptr<DownloadFolder> m_folder;
     QList<Download *> m_downloads;
+    // Accepted but paused until the user answers; not in m_downloads.
+    QList<Download *> m_held;
+    std::function<bool()> m_userStarted;
+    int m_startedByPage = 0;
+    PageAnswer m_pageAnswer = PageAnswer::None;
 };

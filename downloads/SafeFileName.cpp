@@ -115,6 +115,11 @@ QString plain(const QString &suggested, const QString &fallback)
     return name;
 }
 
+QString extension(const QString &name)
+{
+    return name.mid(extensionStart(name));
+}
+
 QString numbered(const QString &name, int number)
 {
     const qsizetype dot = extensionStart(name);

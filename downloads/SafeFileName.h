@@ -21,6 +21,10 @@ namespace SafeFileName {
 inline constexpr int MaxBytes = 200;
 QString plain(const QString &suggested, const QString &fallback = QStringLiteral("download"));
 
+// The extension with its dot (".pdf"), or nothing: the part from the last
+// dot, unless that dot starts the name or the part is too long to be one.
+QString extension(const QString &name);
+
 // "name (n).ext", as browsers number copies.
 QString numbered(const QString &name, int number);
 

@@ -2,6 +2,7 @@
 
 #include "desktop/DesktopShell.h"
 #include "downloads/Download.h"
+#include "downloads/SafeFileName.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -12,6 +13,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QToolButton *makeButton(const QString &name, const QString &text, QWidget *parent)
@@ -19,12 +22,65 @@ QToolButton *makeButton(const QString &name, const QString &text, QWidget *paren
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setText(text);
-    button->setAutoRaise(true);
     button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
 } // namespace
+
+// A label that fits its text to its width, the whole text in its tooltip.
+// A file name keeps its extension in sight: the middle of the rest goes.
+class ElidedLabel : public QLabel
+{
+public:
+    ElidedLabel(bool keepExtension, QWidget *parent)
+        : QLabel(parent)
+        , m_keepExtension(keepExtension)
+    {
+    }
+
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        setToolTip(text);
+        fit();
+    }
+
+    // The layout gives the width; the text follows it.
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        QLabel::showEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        const QFontMetrics metrics(font());
+        const int room = contentsRect().width();
+        // Until a layout has placed it, its width means nothing.
+        if (!isVisible() || metrics.horizontalAdvance(m_full) <= room) {
+            setText(m_full);
+            return;
+        }
+        const QString extension = m_keepExtension ? SafeFileName::extension(m_full) : QString();
+        const QString rest = m_full.chopped(extension.size());
+        const Qt::TextElideMode mode = m_keepExtension ? Qt::ElideMiddle : Qt::ElideRight;
+        setText(metrics.elidedText(rest, mode, std::max(0, room - metrics.horizontalAdvance(extension))) + extension);
+    }
+
+    bool m_keepExtension = false;
+    QString m_full;
+};
 
 DownloadItemWidget::DownloadItemWidget(Download *download, QWidget *parent)
     : QFrame(parent)
@@ -32,20 +88,22 @@ DownloadItemWidget::DownloadItemWidget(Download *download, QWidget *parent)
 {
     setObjectName(QStringLiteral("downloadItem"));
     setFrameShape(QFrame::StyledPanel);
-    setFixedWidth(300);
+    // Wide enough to read at any count: the strip scrolls instead.
+    setFixedWidth(280);
 
-    m_name = new QLabel(this);
+    m_name = new ElidedLabel(true, this);
     m_name->setObjectName(QStringLiteral("fileName"));
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progress"));
-    m_progress->setFixedHeight(14);
+    m_progress->setMaximumHeight(16);
     m_progress->setTextVisible(true);
-    m_status = new QLabel(this);
+    m_status = new ElidedLabel(false, this);
     m_status->setObjectName(QStringLiteral("status"));
     m_cancel = makeButton(QStringLiteral("cancelButton"), tr("Cancel"), this);
     m_open = makeButton(QStringLiteral("openButton"), tr("Open"), this);
     m_showInFolder = makeButton(QStringLiteral("showInFolderButton"), tr("Show in folder"), this);
     m_dismiss = makeButton(QStringLiteral("dismissButton"), QStringLiteral("\u00d7"), this);
+    m_dismiss->setAutoRaise(true);
     m_dismiss->setToolTip(tr("Remove from the list"));
 
     auto *layout = new QGridLayout(this);
@@ -64,6 +122,13 @@ DownloadItemWidget::DownloadItemWidget(Download *download, QWidget *parent)
     layout->addLayout(second, 1, 0, 1, 2);
     layout->setColumnStretch(0, 1);
 
+    // One height whatever the state, so that the strip keeps its own.
+    const int top = std::max(m_name->sizeHint().height(), m_dismiss->sizeHint().height());
+    const int bottom = std::max({m_progress->sizeHint().height(), m_open->sizeHint().height(),
+        m_cancel->sizeHint().height()});
+    const QMargins margins = layout->contentsMargins();
+    setFixedHeight(2 * frameWidth() + margins.top() + margins.bottom() + top + layout->verticalSpacing() + bottom);
+
     connect(m_cancel, &QToolButton::clicked, this, [this] {
         if (m_download)
             m_download->cancel();
@@ -80,11 +145,6 @@ QString DownloadItemWidget::formatBytes(qint64 bytes)
     return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
-void DownloadItemWidget::setNameText(const QString &name)
-{
-    m_name->setToolTip(name);
-    m_name->setText(QFontMetrics(m_name->font()).elidedText(name, Qt::ElideMiddle, 240));
-}
 
 void DownloadItemWidget::refresh()
 {
@@ -96,7 +156,7 @@ void DownloadItemWidget::refresh()
         return;
     }
     const Download &download = *m_download;
-    setNameText(download.fileName());
+    m_name->setFullText(download.fileName());
     const bool running = download.isRunning();
     const bool completed = download.state() == Download::State::Completed;
     m_progress->setVisible(running);
@@ -121,14 +181,13 @@ void DownloadItemWidget::refresh()
     }
     switch (download.state()) {
     case Download::State::Completed:
-        m_status->setText(m_shellFailed ? tr("No application could open it") : formatBytes(download.receivedBytes()));
+        m_status->setFullText(m_shellFailed ? tr("No application could open it") : formatBytes(download.receivedBytes()));
         break;
     case Download::State::Cancelled:
-        m_status->setText(tr("Cancelled"));
+        m_status->setFullText(tr("Cancelled"));
         break;
     case Download::State::Failed:
-        m_status->setText(tr("Failed: %1").arg(download.errorString()));
-        m_status->setToolTip(download.errorString());
+        m_status->setFullText(tr("Failed: %1").arg(download.errorString()));
         break;
     case Download::State::Running:
         break;

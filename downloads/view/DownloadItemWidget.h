@@ -5,7 +5,7 @@
 #include <QFrame>
 #include <QPointer>
 
-class QLabel;
+class ElidedLabel;
 class QProgressBar;
 class QToolButton;
 
@@ -32,12 +32,11 @@ private:
     void open();
     void showInFolder();
     void dismiss();
-    void setNameText(const QString &name);
 
     QPointer<Download> m_download;
-    QLabel *m_name = nullptr;
+    ElidedLabel *m_name = nullptr;
     QProgressBar *m_progress = nullptr;
-    QLabel *m_status = nullptr;
+    ElidedLabel *m_status = nullptr;
     QToolButton *m_cancel = nullptr;
     QToolButton *m_open = nullptr;
     QToolButton *m_showInFolder = nullptr;

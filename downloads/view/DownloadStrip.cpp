@@ -5,6 +5,12 @@
 #include "downloads/view/DownloadItemWidget.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 
 DownloadStrip::DownloadStrip(DownloadManager *model, QWidget *parent)
     : QFrame(parent)
@@ -13,28 +19,86 @@ DownloadStrip::DownloadStrip(DownloadManager *model, QWidget *parent)
     setObjectName(QStringLiteral("downloadStrip"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    setFixedHeight(44);
-    m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(3, 2, 3, 2);
+
+    m_question = new QFrame(this);
+    m_question->setObjectName(QStringLiteral("downloadQuestion"));
+    auto *question = new QHBoxLayout(m_question);
+    question->setContentsMargins(4, 0, 6, 0);
+    question->setSpacing(4);
+    auto *asked = new QLabel(tr("This page wants to download more files:"), m_question);
+    asked->setObjectName(QStringLiteral("questionText"));
+    auto *allow = new QPushButton(tr("Allow"), m_question);
+    allow->setObjectName(QStringLiteral("allowButton"));
+    auto *block = new QPushButton(tr("Block"), m_question);
+    block->setObjectName(QStringLiteral("blockButton"));
+    question->addWidget(asked);
+    question->addWidget(allow);
+    question->addWidget(block);
+    m_question->hide();
+
+    auto *rowWidget = new QWidget;
+    rowWidget->setObjectName(QStringLiteral("downloadRow"));
+    m_row = new QHBoxLayout(rowWidget);
+    m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(3);
     m_row->addStretch(1);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("downloadScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setWidget(rowWidget);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    rowWidget->setAutoFillBackground(false);
+
+    m_clear = new QPushButton(tr("Clear"), this);
+    m_clear->setObjectName(QStringLiteral("clearButton"));
+    m_clear->setToolTip(tr("Remove every finished download from the list; the files stay"));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(3, 2, 3, 2);
+    layout->setSpacing(3);
+    layout->addWidget(m_question);
+    layout->addWidget(m_scroll, 1);
+    layout->addWidget(m_clear, 0, Qt::AlignTop);
     hide();
 
+    connect(allow, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->answer(true);
+    });
+    connect(block, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->answer(false);
+    });
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->removeFinished();
+    });
+    // The scroll bar takes room only while the entries do not fit.
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &DownloadStrip::fitScrollBar);
     connect(model, &DownloadManager::downloadStarted, this, &DownloadStrip::add);
     connect(model, &DownloadManager::downloadRemoved, this, &DownloadStrip::removeItemOf);
+    connect(model, &DownloadManager::askingChanged, this, &DownloadStrip::refresh);
     for (Download *download : model->downloads())
         add(download);
+    fitScrollBar();
+    refresh();
 }
 
 void DownloadStrip::add(Download *download)
 {
-    auto *item = new DownloadItemWidget(download, this);
+    auto *item = new DownloadItemWidget(download, m_scroll->widget());
     connect(item, &DownloadItemWidget::dismissed, this, [this](DownloadItemWidget *dismissed) {
         if (m_model && dismissed->download())
             m_model->remove(dismissed->download());
     });
+    connect(download, &Download::changed, this, &DownloadStrip::refresh);
     m_row->insertWidget(0, item);
-    show();
+    m_scroll->horizontalScrollBar()->setValue(0);
+    fitScrollBar();
+    refresh();
 }
 
 QList<DownloadItemWidget *> DownloadStrip::items() const
@@ -49,12 +113,37 @@ QList<DownloadItemWidget *> DownloadStrip::items() const
 
 void DownloadStrip::removeItemOf(Download *download)
 {
+    disconnect(download, nullptr, this, nullptr);
     for (DownloadItemWidget *item : items()) {
         if (item->download() == download) {
             m_row->removeWidget(item);
             item->deleteLater();
         }
     }
-    if (items().isEmpty())
-        hide();
+    refresh();
+}
+
+void DownloadStrip::refresh()
+{
+    const QList<DownloadItemWidget *> entries = items();
+    const bool asking = m_model && m_model->isAsking();
+    m_question->setVisible(asking);
+    m_scroll->setVisible(!entries.isEmpty());
+    const bool anyFinished = std::any_of(entries.cbegin(), entries.cend(),
+        [](const DownloadItemWidget *item) { return item->download() && !item->download()->isRunning(); });
+    m_clear->setVisible(!entries.isEmpty());
+    m_clear->setEnabled(anyFinished);
+    setVisible(asking || !entries.isEmpty());
+}
+
+void DownloadStrip::fitScrollBar()
+{
+    const QScrollBar *bar = m_scroll->horizontalScrollBar();
+    const int barHeight = bar->maximum() > 0 ? bar->sizeHint().height() : 0;
+    int rowHeight = m_clear->sizeHint().height();
+    for (const DownloadItemWidget *item : items())
+        rowHeight = std::max(rowHeight, item->height());
+    m_scroll->setFixedHeight(rowHeight + barHeight);
+    const QMargins margins = layout()->contentsMargins();
+    setFixedHeight(rowHeight + barHeight + margins.top() + margins.bottom() + 2 * frameWidth());
 }

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -37,22 +40,36 @@ QToolButton *dismissButton(DownloadItemWidget *item)
 }
 
 // The strip is a window of its own here; clicks wait until the window
-// manager has placed it and its entries are laid out inside it.
+// manager has placed it and its entries are laid out in it, side by side,
+// the newest in sight.
 void showStrip(DownloadStrip *strip)
 {
-    strip->resize(900, strip->height());
+    if (!strip->testAttribute(Qt::WA_Resized))
+        strip->resize(900, strip->height());
     strip->show();
     QVERIFY(QTest::qWaitForWindowExposed(strip));
     QTRY_VERIFY([strip] {
-        for (DownloadItemWidget *item : strip->items()) {
-            if (!strip->rect().contains(item->geometry()))
+        const QList<DownloadItemWidget *> items = strip->items();
+        int right = -1;
+        for (DownloadItemWidget *item : items) {
+            if (!item->isVisible() || item->x() <= right)
                 return false;
+            right = item->geometry().right();
         }
-        return true;
+        return items.isEmpty()
+            || strip->rect().contains(QRect(items.first()->mapTo(strip, QPoint()), items.first()->size()));
     }());
 }
 
 } // namespace
+
+// Helpers check with QVERIFY; the test stops where they failed.
+#define CHECKED(call)                                                                                             \
+    do {                                                                                                          \
+        call;                                                                                                     \
+        if (QTest::currentTestFailed())                                                                           \
+            return;                                                                                               \
+    } while (false)
 
 // The downloads model on an engine page with no view, and the strip as a
 // window of its own: neither needs the main window.
@@ -70,6 +87,7 @@ private slots:
     void neverReplacesWhatAppearsWhileItRuns_data();
     void neverReplacesWhatAppearsWhileItRuns();
     void folderThatCannotBeWrittenFailsWithTheReason();
+    void stripIsReadableAtAnyCount();
     void modelOwnsTheDownloadsTheStripShowsThem();
     void removingARunningDownloadCancelsIt();
 
@@ -94,6 +112,10 @@ void TestDownloads::initTestCase()
     m_site.route(QStringLiteral("/victim-part"),
         {"application/octet-stream", "second download", LoopbackSite::Delivery::Whole,
             {"Content-Disposition: attachment; filename=\"victim.pdf.part\""}});
+    m_site.route(QStringLiteral("/long"),
+        {"application/pdf", "long", LoopbackSite::Delivery::Whole,
+            {"Content-Disposition: attachment; filename=\"Lecture notes on linear algebra and its applications, "
+             "second edition.pdf\""}});
     m_site.route(QStringLiteral("/held.bin"),
         {"application/octet-stream", QByteArray(64 * 1024, 'h'), LoopbackSite::Delivery::Held});
 }
@@ -105,6 +127,9 @@ void TestDownloads::init()
     m_profile = new QWebEngineProfile;
     m_page = new QWebEnginePage(m_profile);
     m_model = new DownloadManager(m_profile, m_folder->path());
+    // These downloads are the user's; what a page may start on its own is
+    // tested apart.
+    m_model->setUserStartedCheck([] { return true; });
 }
 
 void TestDownloads::cleanup()
@@ -220,16 +245,83 @@ void TestDownloads::folderThatCannotBeWrittenFailsWithTheReason()
     blocker.close();
     delete m_model;
     m_model = new DownloadManager(m_profile, path);
+    m_model->setUserStartedCheck([] { return true; });
 
     startDownload(QStringLiteral("/a.bin"));
     Download *download = m_model->downloads().at(0);
     QCOMPARE(download->state(), Download::State::Failed);
     DownloadStrip strip(m_model);
     DownloadItemWidget *item = strip.items().at(0);
-    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("status"))->text(),
-        QStringLiteral("Failed: %1 cannot be written: Not a directory").arg(path));
+    auto *status = item->findChild<QLabel *>(QStringLiteral("status"));
+    QCOMPARE(status->toolTip(), QStringLiteral("Failed: %1 cannot be written: Not a directory").arg(path));
+    QVERIFY2(status->text().startsWith(QStringLiteral("Failed: ")), qPrintable(status->text()));
     QVERIFY(!item->findChild<QToolButton *>(QStringLiteral("openButton"))->isVisible());
     QCOMPARE(folderEntries(m_folder->path()), QStringList{"Downloads"});
+}
+
+void TestDownloads::stripIsReadableAtAnyCount()
+{
+    const QString longName = QStringLiteral("Lecture notes on linear algebra and its applications, second edition");
+    for (int i = 0; i < 5; ++i)
+        startDownload(QStringLiteral("/long?%1").arg(i));
+    QTRY_COMPARE_WITH_TIMEOUT(completedCount(), 5, 30000);
+    startDownload(QStringLiteral("/held.bin"));
+
+    // As narrow as the window's browser area can be.
+    DownloadStrip strip(m_model);
+    strip.resize(691, strip.height());
+    CHECKED(showStrip(&strip));
+    QTRY_COMPARE(strip.width(), 691);
+    const QList<DownloadItemWidget *> items = strip.items();
+    QCOMPARE(items.size(), 6);
+
+    auto *scroll = strip.findChild<QScrollArea *>(QStringLiteral("downloadScroll"));
+    QTRY_VERIFY(scroll->horizontalScrollBar()->isVisible());
+    QVERIFY(scroll->horizontalScrollBar()->maximum() > 0);
+    QRect previous;
+    for (DownloadItemWidget *item : items) {
+        // Each entry keeps its width and its parts do not draw over each other.
+        QVERIFY(item->width() >= 250);
+        QVERIFY2(!item->geometry().intersects(previous), "entries overlap");
+        previous = item->geometry();
+        QList<QWidget *> parts;
+        for (QWidget *part : item->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (part->isVisible())
+                parts.append(part);
+        }
+        for (QWidget *part : parts) {
+            QVERIFY2(item->rect().contains(part->geometry()), qPrintable(part->objectName()));
+            for (QWidget *other : parts)
+                QVERIFY2(part == other || !part->geometry().intersects(other->geometry()),
+                    qPrintable(part->objectName() + QLatin1Char('/') + other->objectName()));
+        }
+        // The name keeps its extension in sight; the tooltip has all of it.
+        auto *name = item->findChild<QLabel *>(QStringLiteral("fileName"));
+        QCOMPARE(name->toolTip(), item->download()->fileName());
+        if (name->toolTip().startsWith(longName)) {
+            QVERIFY2(name->text().endsWith(QStringLiteral(".pdf")), qPrintable(name->text()));
+            QVERIFY2(name->text().contains(QChar(0x2026)), qPrintable(name->text()));
+            QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->contentsRect().width());
+        }
+        for (const char *button : {"openButton", "showInFolderButton", "cancelButton"})
+            QVERIFY(!item->findChild<QToolButton *>(QLatin1String(button))->autoRaise());
+    }
+    // The last entry can be scrolled to in full.
+    scroll->ensureWidgetVisible(items.last(), 0, 0);
+    QTRY_VERIFY(scroll->viewport()->rect().contains(
+        QRect(items.last()->mapTo(scroll->viewport(), QPoint()), items.last()->size())));
+    const QString screenshots = qEnvironmentVariable("QUILLORA_SCREENSHOT_DIR");
+    if (!screenshots.isEmpty())
+        strip.grab().save(QDir(screenshots).filePath(QStringLiteral("strip-691.png")));
+
+    // "Clear" takes the finished entries, not the running one.
+    auto *clear = strip.findChild<QPushButton *>(QStringLiteral("clearButton"));
+    scroll->ensureWidgetVisible(items.first(), 0, 0);
+    clickOn(clear);
+    QCOMPARE(strip.items().size(), 1);
+    QCOMPARE(strip.items().at(0)->download()->fileName(), QStringLiteral("held.bin"));
+    QVERIFY(!clear->isEnabled());
+    QCOMPARE(folderEntries(m_folder->path()).filter(QStringLiteral(".pdf")).size(), 5);
 }
 
 void TestDownloads::modelOwnsTheDownloadsTheStripShowsThem()
