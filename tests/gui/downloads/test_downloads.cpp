@@ -42,12 +42,19 @@ QToolButton *dismissButton(DownloadItemWidget *item)
 // The strip is a window of its own here; clicks wait until the window
 // manager has placed it and its entries are laid out in it, side by side,
 // the newest in sight.
-void showStrip(DownloadStrip *strip)
+void showStrip(DownloadStrip *strip, int width = 900)
 {
-    if (!strip->testAttribute(Qt::WA_Resized))
-        strip->resize(900, strip->height());
     strip->show();
     QVERIFY(QTest::qWaitForWindowExposed(strip));
+    // The strip showed itself as it got its entries; the window manager
+    // may still be placing it at its first size.
+    const auto sized = [&] {
+        if (strip->width() == width)
+            return true;
+        strip->resize(width, strip->height());
+        return false;
+    };
+    QTRY_VERIFY(sized());
     QTRY_VERIFY([strip] {
         const QList<DownloadItemWidget *> items = strip->items();
         int right = -1;
@@ -269,9 +276,7 @@ void TestDownloads::stripIsReadableAtAnyCount()
 
     // As narrow as the window's browser area can be.
     DownloadStrip strip(m_model);
-    strip.resize(691, strip.height());
-    CHECKED(showStrip(&strip));
-    QTRY_COMPARE(strip.width(), 691);
+    CHECKED(showStrip(&strip, 691));
     const QList<DownloadItemWidget *> items = strip.items();
     QCOMPARE(items.size(), 6);
 

@@ -18,19 +18,6 @@
 
 namespace {
 
-// Blocks all but the loopback site.
-class LoopbackOnly : public QWebEngineUrlRequestInterceptor
-{
-public:
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        const QString scheme = info.requestUrl().scheme();
-        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-            && info.requestUrl().host() != QLatin1String("127.0.0.1"))
-            info.block(true);
-    }
-};
-
 QByteArray fixture(const QString &name)
 {
     QFile file(QFINDTESTDATA(QStringLiteral("../../fixtures/downloads/") + name));
