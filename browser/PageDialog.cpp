@@ -174,12 +174,19 @@ void PageDialog::open()
 
 PageDialog::Answer PageDialog::exec()
 {
+    // The window may go, and the panel with it, while it asks: then the
+    // answer is a cancel.
+    const QPointer<PageDialog> self(this);
     show();
+    if (!self)
+        return {};
     if (!m_open)
         return m_answer;
     QEventLoop loop;
     m_loop = &loop;
     loop.exec();
+    if (!self)
+        return {};
     m_loop = nullptr;
     return m_answer;
 }

@@ -237,7 +237,8 @@ PageDialog::Answer WebPage::ask(PageDialog::Kind kind, const QString &heading, c
     const PageDialog::Answer answer = dialog->exec();
     --m_answering;
     // Deleted from the event loop: the panel's own signal may be on the stack.
-    dialog->deleteLater();
+    if (m_dialog)
+        m_dialog->deleteLater();
     if (answer.noMoreDialogs)
         m_quiet = true;
     if (m_answering == 0 && !m_afterAnswer.isEmpty()) {

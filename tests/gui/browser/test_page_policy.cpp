@@ -100,6 +100,7 @@ private slots:
     void leavingAPageAsks_data();
     void leavingAPageAsks();
     void closingTheWindowEndsADialog();
+    void windowDeletedWhileAPageAsks();
     void outsideAddressesAskFirst_data();
     void outsideAddressesAskFirst();
     void outsideAddressAtMostOncePerClick_data();
@@ -356,6 +357,27 @@ void TestPagePolicy::closingTheWindowEndsADialog()
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QVERIFY2(child.exitCode() == 0, errors.constData());
     QVERIFY2(!errors.contains("Release of profile requested"), errors.constData());
+}
+
+// The page waits inside the engine's call for its answer when the window
+// goes: the page is deleted only once that call has returned.
+void TestPagePolicy::windowDeletedWhileAPageAsks()
+{
+    CHECKED(openWindow());
+    QPointer<QWebEnginePage> asking = browser()->page();
+    bool deleted = false;
+    onDialog([&](PageDialog *) {
+        if (deleted)
+            return;
+        deleted = true;
+        delete Form1;
+        Form1 = nullptr;
+        QVERIFY(asking);
+    });
+    browser()->Navigate(m_site.url(QStringLiteral("/dialog-loop")).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(deleted, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!asking, 30000);
+    QCOMPARE(m_dialogs.size(), 1);
 }
 
 // ---- Addresses that leave the program
