@@ -1,6 +1,7 @@
 #include "browser/WebPage.h"
 
 #include "browser/BrowserArea.h"
+#include "browser/LoadFailure.h"
 #include "browser/PageNotice.h"
 #include "browser/PreviewScheme.h"
 #include "browser/PrintableText.h"
@@ -47,40 +48,6 @@ QString speaker(const QUrl &origin)
 {
     const QString host = hostAndPort(origin);
     return host.isEmpty() ? WebPage::tr("This page says") : WebPage::tr("%1 says").arg(host);
-}
-
-// Chromium's network error numbers, in the user's words.
-QString failureReason(const QWebEngineLoadingInfo &info)
-{
-    const QString host = hostAndPort(info.url());
-    if (info.errorDomain() == QWebEngineLoadingInfo::DnsErrorDomain)
-        return WebPage::tr("The server %1 could not be found: no host of that name is known.").arg(host);
-    switch (info.errorCode()) {
-    case -105: // NAME_NOT_RESOLVED
-    case -137: // NAME_RESOLUTION_FAILED
-        return WebPage::tr("The server %1 could not be found: no host of that name is known.").arg(host);
-    case -102: // CONNECTION_REFUSED
-        return WebPage::tr("The server %1 refused the connection.").arg(host);
-    case -7: // TIMED_OUT
-    case -118: // CONNECTION_TIMED_OUT
-        return WebPage::tr("The server %1 took too long to answer.").arg(host);
-    case -106: // INTERNET_DISCONNECTED
-        return WebPage::tr("This computer is not connected to a network.");
-    case -21: // NETWORK_CHANGED
-        return WebPage::tr("The network connection changed while the page was loading.");
-    case -109: // ADDRESS_UNREACHABLE
-        return WebPage::tr("The server %1 cannot be reached from this network.").arg(host);
-    case -100: // CONNECTION_CLOSED
-    case -101: // CONNECTION_RESET
-    case -324: // EMPTY_RESPONSE
-        return WebPage::tr("The server %1 closed the connection before sending the page.").arg(host);
-    case -130: // PROXY_CONNECTION_FAILED
-        return WebPage::tr("The proxy server could not be reached.");
-    case -20: // BLOCKED_BY_CLIENT
-        return WebPage::tr("Quillora does not load this address.");
-    default:
-        return WebPage::tr("The page could not be loaded (%1).").arg(info.errorString());
-    }
 }
 
 } // namespace
@@ -405,7 +372,7 @@ void WebPage::loadingChangedTo(const QWebEngineLoadingInfo &info)
                "Someone may be trying to pass for it, so Quillora did not open the page.").arg(host),
             tr("&Try again"));
     } else {
-        m_notice->showNotice(tr("This page could not be loaded"), address, failureReason(info), tr("&Try again"));
+        m_notice->showNotice(tr("This page could not be loaded"), address, loadFailureReason(hostAndPort(info.url()), info.errorDomain(), info.errorCode(), info.errorString()), tr("&Try again"));
     }
     m_untrustedHost.clear();
 }
