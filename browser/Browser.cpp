@@ -2,6 +2,8 @@
 
 #include "browser/BrowserArea.h"
 #include "browser/DocumentPreview.h"
+#include "browser/FindBar.h"
+#include "browser/LinkBubble.h"
 #include "browser/LoadingLine.h"
 #include "browser/PagePrinter.h"
 #include "browser/PreviewScheme.h"
@@ -9,6 +11,7 @@
 #include "browser/WebPage.h"
 #include "browser/WebView.h"
 #include "browser/UserInput.h"
+#include "browser/ZoomControl.h"
 #include "downloads/DownloadManager.h"
 #include "downloads/view/DownloadStrip.h"
 
@@ -46,6 +49,7 @@ Browser::Browser(BrowserArea *area)
     m_profile->installUrlSchemeHandler(PreviewScheme::name(), previews);
     m_preview = new DocumentPreview(area, m_downloads, m_userInput, previews, this);
     addNavigation();
+    addFindAndZoom();
 
     // A page may not fill the Downloads folder on its own: what the user did
     // not ask for is counted, and asked about from the second download on.
@@ -90,6 +94,40 @@ void Browser::userNavigates()
         m_downloads->userNavigated();
 }
 
+void Browser::addFindAndZoom()
+{
+    WebView *view = m_area->view();
+    m_linkBubble = new LinkBubble(m_page);
+    m_area->addOverlay(m_linkBubble, Qt::AlignBottom | Qt::AlignLeft);
+
+    m_find = new FindBar(view);
+    m_area->addBar(m_find, BrowserArea::BarPlace::Find);
+    m_area->addEscapeHandler(BrowserArea::EscapeStep::FindBar, [find = m_find] {
+        if (find->isHidden())
+            return false;
+        find->close();
+        return true;
+    });
+    auto call = [](auto *object, void (std::remove_pointer_t<decltype(object)>::*member)()) {
+        return [object, member] {
+            (object->*member)();
+            return true;
+        };
+    };
+    m_area->addKey(Qt::ControlModifier | Qt::Key_F, call(m_find, &FindBar::open));
+    m_area->addKey(Qt::Key_F3, call(m_find, &FindBar::findNext));
+    m_area->addKey(Qt::ShiftModifier | Qt::Key_F3, call(m_find, &FindBar::findPrevious));
+
+    // Keys the page leaves alone; a PDF's are its viewer's.
+    auto *zoom = new ZoomControl(view);
+    m_area->addOverlay(zoom, Qt::AlignTop | Qt::AlignRight);
+    for (const QKeyCombination key : {Qt::ControlModifier | Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Plus,
+                                      Qt::ControlModifier | Qt::Key_Equal})
+        m_area->addKey(key, [zoom] { return zoom->zoomIn(); });
+    m_area->addKey(Qt::ControlModifier | Qt::Key_Minus, [zoom] { return zoom->zoomOut(); });
+    m_area->addKey(Qt::ControlModifier | Qt::Key_0, [zoom] { return zoom->reset(); });
+}
+
 Browser::~Browser()
 {
     release();
@@ -100,6 +138,8 @@ void Browser::usePage(WebPage *page)
     m_page = page;
     m_page->scripts().insert(BrowserArea::escapeRecorder());
     m_area->view()->setPage(page);
+    if (m_linkBubble)
+        m_linkBubble->follow(page);
     page->showIn(m_area, m_userInput);
     // A page's window.print() asks the user first, then prints as Ctrl+P does.
     page->setPrintHandler([this] {

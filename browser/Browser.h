@@ -8,6 +8,8 @@
 class BrowserArea;
 class DocumentPreview;
 class DownloadManager;
+class FindBar;
+class LinkBubble;
 class PagePrinter;
 class QWebEngineProfile;
 class UserInput;
@@ -40,10 +42,13 @@ public:
     DownloadStrip *downloadStrip() const { return m_strip; }
     // Office documents the user clicks, shown in place.
     DocumentPreview *documentPreview() const { return m_preview; }
+    FindBar *findBar() const { return m_find; }
 
 private:
     // Loading, reloading, back and forward.
     void addNavigation();
+    // Finding text, the hovered link's address, zooming.
+    void addFindAndZoom();
     void usePage(WebPage *page);
     void release();
 
@@ -55,4 +60,6 @@ private:
     DownloadManager *m_downloads = nullptr;
     QPointer<DownloadStrip> m_strip;
     DocumentPreview *m_preview = nullptr;
+    FindBar *m_find = nullptr;
+    LinkBubble *m_linkBubble = nullptr;
 };

@@ -1,10 +1,19 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/browser/LoopbackSite.h"
 
+#include "browser/FindBar.h"
+#include "browser/LinkBubble.h"
 #include "browser/LoadingLine.h"
 #include "browser/WebView.h"
+#include "browser/ZoomControl.h"
 
+#include <QBuffer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QTest>
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
@@ -15,11 +24,34 @@ namespace {
 
 // A page that is shown but never finishes loading: its picture never comes.
 // Its title comes once its key handlers are in place.
-QByteArray stillLoading(const QByteArray &script)
+QByteArray stillLoading(const QByteArray &script, const QByteArray &text = "Words")
 {
     return "<!doctype html><body><script>" + script
         + "document.addEventListener('keyup', e => { document.title = 'up ' + e.key; });"
-          "document.title = 'Loading';</script><p>Words</p><img src=\"/hang\"></body>";
+          "document.title = 'Loading';</script><p>" + text + "</p><img src=\"/hang\"></body>";
+}
+
+const QByteArray fruit = "apple, pear, apple and an apple";
+
+// A link away from the bottom-left corner, the rest of the page plain.
+QByteArray linkPage(const QByteArray &href)
+{
+    return "<!doctype html><body style=\"margin:0\"><script>document.title = 'Page';</script>"
+           "<a href=\"" + href + "\" style=\"position:absolute;left:100px;top:40px;width:200px;height:60px;"
+           "display:block;background:#cde\">the link</a></body>";
+}
+
+QByteArray fixturePdf()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setTitle(QStringLiteral("Zoom fixture"));
+        QPainter painter(&writer);
+        painter.drawText(QPointF(200, 600), QStringLiteral("Linear algebra"));
+    }
+    return buffer.data();
 }
 
 const QByteArray takesEscape = "document.addEventListener('keydown', e => { if (e.key === 'Escape') e.preventDefault(); });";
@@ -44,6 +76,14 @@ private slots:
     void reloadKeys_data();
     void reloadKeys();
     void altLeftAndAltRightGoBackAndForward();
+    void hoveredLinkShowsItsAddressAtTheBottomLeft_data();
+    void hoveredLinkShowsItsAddressAtTheBottomLeft();
+    void findBarFindsAsTheUserTypes();
+    void escapeClosesTheFindBarBeforeItStopsTheLoad();
+    void zoomKeys_data();
+    void zoomKeys();
+    void ctrlWheelZoomIsShown();
+    void zoomKeysOnAPdfAreTheViewers();
 
 private:
     WebView *view() const { return Form1->wb1->view(); }
@@ -52,6 +92,8 @@ private:
     void focusPage();
     // Waits until every script run before it has answered.
     void settle();
+    int bandBottom() const;
+    QWidget *overlay(const char *name) const { return Form1->wb1->findChild<QWidget *>(QLatin1String(name)); }
 
     MainWindowFixture m_window;
     LoopbackSite m_site;
@@ -73,6 +115,12 @@ void TestBrowserKeys::initTestCase()
                       "document.addEventListener('keydown', e => { if (e.key === 'F5') e.preventDefault(); });"
                       "document.addEventListener('keyup', e => { document.title = 'up ' + e.key; });"
                       "document.title = 'Page';</script><p>Words</p></body>"});
+    m_site.route(QStringLiteral("/fruit"),
+        {"text/html", "<!doctype html><body><script>document.title = 'Page';</script><p>" + fruit + "</p></body>"});
+    m_site.route(QStringLiteral("/fruit-loading"), {"text/html", stillLoading({}, fruit)});
+    m_site.route(QStringLiteral("/short-link"), {"text/html", linkPage("/landing?x=1")});
+    m_site.route(QStringLiteral("/long-link"), {"text/html", linkPage("/landing?" + QByteArray("q=long&").repeated(60) + "end=1")});
+    m_site.route(QStringLiteral("/doc.pdf"), {"application/pdf", fixturePdf()});
 }
 
 void TestBrowserKeys::init()
@@ -233,6 +281,209 @@ void TestBrowserKeys::altLeftAndAltRightGoBackAndForward()
     press(Qt::Key_Right, Qt::AltModifier);
     QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/page?second")), 30000);
     QVERIFY(!view()->history()->canGoForward());
+}
+
+int TestBrowserKeys::bandBottom() const
+{
+    return Form1->Panel1->mapTo(Form1, QPoint(0, Form1->Panel1->height())).y();
+}
+
+void TestBrowserKeys::hoveredLinkShowsItsAddressAtTheBottomLeft_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("short address") << "/short-link" << "/landing?x=1";
+    QTest::newRow("long address") << "/long-link" << "/landing?" + QString("q=long&").repeated(60) + "end=1";
+}
+
+void TestBrowserKeys::hoveredLinkShowsItsAddressAtTheBottomLeft()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, target);
+    CHECKED(showPage(page, QStringLiteral("Page")));
+    CHECKED(focusPage());
+    auto *bubble = Form1->wb1->findChild<LinkBubble *>(QStringLiteral("linkBubble"));
+    QVERIFY(bubble);
+    QVERIFY(!bubble->isVisible());
+
+    QTest::mouseMove(Form1->windowHandle(), view()->mapTo(Form1, QPoint(200, 70)));
+    QTRY_VERIFY_WITH_TIMEOUT(bubble->isVisible(), 30000);
+    QCOMPARE(bubble->address(), m_site.url(target).toString());
+    const QRect shown = bubble->geometry();
+    QCOMPARE(shown.bottomLeft(), view()->geometry().bottomLeft());
+    QVERIFY(shown.width() <= Form1->wb1->width() * 2 / 3);
+    QVERIFY(bubble->mapTo(Form1, QPoint(0, 0)).y() >= bandBottom());
+    if (target.size() < 40) {
+        QCOMPARE(bubble->text(), m_site.url(target).toDisplayString());
+    } else {
+        // Cut in the middle: the start and the end stay.
+        QVERIFY2(bubble->text().startsWith(m_site.url(QString()).toString().left(20)), qPrintable(bubble->text()));
+        QVERIFY2(bubble->text().endsWith(QLatin1String("end=1")), qPrintable(bubble->text()));
+    }
+
+    // Off the link, the bubble goes.
+    QTest::mouseMove(Form1->windowHandle(), view()->mapTo(Form1, QPoint(view()->width() - 20, view()->height() / 2)));
+    QTRY_VERIFY_WITH_TIMEOUT(!bubble->isVisible(), 30000);
+}
+
+void TestBrowserKeys::findBarFindsAsTheUserTypes()
+{
+    CHECKED(showPage(QStringLiteral("/fruit"), QStringLiteral("Page")));
+    CHECKED(focusPage());
+    auto *bar = Form1->wb1->findChild<FindBar *>(QStringLiteral("findBar"));
+    QVERIFY(bar);
+    QVERIFY(!bar->isVisible());
+    const int pageHeight = view()->height();
+
+    press(Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(bar->isVisible());
+    QTRY_VERIFY(bar->field()->hasFocus());
+    // Below the page, the page shorter by the bar.
+    QTRY_COMPARE(view()->height(), pageHeight - bar->height());
+    QCOMPARE(bar->geometry().top(), view()->geometry().bottom() + 1);
+
+    for (const char *letter : {"a", "p", "p", "l", "e"})
+        press(Qt::Key(QChar::fromLatin1(*letter).toUpper().unicode()));
+    QCOMPARE(bar->field()->text(), QStringLiteral("apple"));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->result(), QStringLiteral("1 of 3"), 30000);
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *result;
+    };
+    for (const Step &step : {Step{Qt::Key_Return, Qt::NoModifier, "2 of 3"}, Step{Qt::Key_Enter, Qt::KeypadModifier, "3 of 3"},
+                             Step{Qt::Key_Return, Qt::NoModifier, "1 of 3"}, Step{Qt::Key_Return, Qt::ShiftModifier, "3 of 3"},
+                             Step{Qt::Key_F3, Qt::NoModifier, "1 of 3"}, Step{Qt::Key_F3, Qt::ShiftModifier, "3 of 3"}}) {
+        press(step.key, step.modifiers);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->result(), QString::fromLatin1(step.result), 30000);
+    }
+
+    // Typing again replaces the text; nothing found says so.
+    press(Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(bar->field()->selectedText(), QStringLiteral("apple"));
+    for (const char *letter : {"k", "i", "w", "i"})
+        press(Qt::Key(QChar::fromLatin1(*letter).toUpper().unicode()));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->result(), QStringLiteral("No matches"), 30000);
+
+    // Escape closes it and the page has the keyboard again.
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!bar->isVisible());
+    QTRY_VERIFY(focusIsInBrowser(Form1->wb1));
+    QTRY_COMPARE(view()->height(), pageHeight);
+    // Found from the page with F3, with the text it had.
+    CHECKED(focusPage());
+    press(Qt::Key_F3);
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(bar->field()->text(), QStringLiteral("kiwi"));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->result(), QStringLiteral("No matches"), 30000);
+}
+
+void TestBrowserKeys::escapeClosesTheFindBarBeforeItStopsTheLoad()
+{
+    CHECKED(showPage(QStringLiteral("/fruit-loading"), QStringLiteral("Loading")));
+    CHECKED(focusPage());
+    auto *bar = Form1->wb1->findChild<FindBar *>(QStringLiteral("findBar"));
+    auto *line = Form1->wb1->findChild<LoadingLine *>(QStringLiteral("loadingLine"));
+    QSignalSpy finished(view(), &QWebEngineView::loadFinished);
+
+    press(Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(bar->field()->hasFocus());
+    press(Qt::Key_P);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->result(), QStringLiteral("1 of 7"), 30000);
+
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!bar->isVisible());
+    QVERIFY(line->isLoading());
+    CHECKED(focusPage());
+    press(Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QVERIFY(!line->isLoading());
+}
+
+void TestBrowserKeys::zoomKeys_data()
+{
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<qreal>("factor");
+
+    const auto ctrl = Qt::ControlModifier;
+    QTest::newRow("Ctrl+plus") << QList<QKeyCombination>{ctrl | Qt::Key_Plus} << 1.1;
+    QTest::newRow("Ctrl+= (plus without Shift)") << QList<QKeyCombination>{ctrl | Qt::Key_Equal} << 1.1;
+    QTest::newRow("Ctrl+plus on the keypad") << QList<QKeyCombination>{ctrl | Qt::KeypadModifier | Qt::Key_Plus} << 1.1;
+    QTest::newRow("Ctrl+plus three times") << QList<QKeyCombination>(3, ctrl | Qt::Key_Plus) << 1.5;
+    QTest::newRow("Ctrl+minus") << QList<QKeyCombination>{ctrl | Qt::Key_Minus} << 0.9;
+    QTest::newRow("Ctrl+minus past the smallest")
+        << QList<QKeyCombination>(ZoomControl::levels().size() + 2, ctrl | Qt::Key_Minus) << 0.25;
+    QTest::newRow("Ctrl+0 after zooming") << QList<QKeyCombination>{ctrl | Qt::Key_Plus, ctrl | Qt::Key_Plus, ctrl | Qt::Key_0}
+                                          << 1.0;
+}
+
+void TestBrowserKeys::zoomKeys()
+{
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(qreal, factor);
+    CHECKED(showPage(QStringLiteral("/page"), QStringLiteral("Page")));
+    CHECKED(focusPage());
+    QWidget *level = overlay("zoomLevel");
+    QVERIFY(level);
+
+    for (const QKeyCombination key : keys)
+        press(key.key(), key.keyboardModifiers());
+    QTRY_COMPARE_WITH_TIMEOUT(qRound(view()->zoomFactor() * 100), qRound(factor * 100), 30000);
+    // Shown for a moment at the page's top-right corner.
+    QTRY_VERIFY(level->isVisible());
+    QCOMPARE(static_cast<QLabel *>(level)->text(), QStringLiteral("%1 %").arg(qRound(factor * 100)));
+    QCOMPARE(level->geometry().topRight(), view()->geometry().topRight());
+    // For a moment only (once is enough to see it go).
+    if (qstrcmp(QTest::currentDataTag(), "Ctrl+plus") == 0)
+        QTRY_VERIFY_WITH_TIMEOUT(!level->isVisible(), 10000);
+    // The page keeps the keyboard.
+    QVERIFY(focusIsInBrowser(Form1->wb1));
+}
+
+void TestBrowserKeys::ctrlWheelZoomIsShown()
+{
+    CHECKED(showPage(QStringLiteral("/page"), QStringLiteral("Page")));
+    CHECKED(focusPage());
+    QWidget *level = overlay("zoomLevel");
+    QWidget *input = view()->focusProxy();
+    const QPointF at(input->width() / 2.0, input->height() / 2.0);
+    QWheelEvent wheel(at, input->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(input, &wheel);
+    QTRY_VERIFY_WITH_TIMEOUT(view()->zoomFactor() > 1.01, 30000);
+    QTRY_VERIFY(level->isVisible());
+    QCOMPARE(static_cast<QLabel *>(level)->text(), QStringLiteral("%1 %").arg(qRound(view()->zoomFactor() * 100)));
+}
+
+void TestBrowserKeys::zoomKeysOnAPdfAreTheViewers()
+{
+    view()->load(m_site.url(QStringLiteral("/doc.pdf")));
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("Zoom fixture"), 30000);
+    auto *zoom = Form1->wb1->findChild<ZoomControl *>(QStringLiteral("zoomLevel"));
+    QTRY_VERIFY_WITH_TIMEOUT(zoom->showsPdf(), 30000);
+    // Clicked into the document, as a user reading it would.
+    QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
+    clickOn(view()->focusProxy(), QPoint(view()->width() / 2, view()->height() / 2));
+    QTRY_VERIFY(view()->focusProxy()->hasFocus());
+
+    press(Qt::Key_Plus, Qt::ControlModifier);
+    press(Qt::Key_Minus, Qt::ControlModifier);
+    press(Qt::Key_0, Qt::ControlModifier);
+    press(Qt::Key_Plus, Qt::ControlModifier);
+    settle();
+    QTest::qWait(500);
+    QCOMPARE(view()->zoomFactor(), 1.0);
+    QVERIFY(!zoom->isVisible());
+
+    // A web page after it zooms again.
+    CHECKED(showPage(QStringLiteral("/page"), QStringLiteral("Page")));
+    QTRY_VERIFY(!zoom->showsPdf());
+    clickOn(view()->focusProxy(), QPoint(view()->width() / 2, view()->height() / 2));
+    CHECKED(focusPage());
+    press(Qt::Key_Plus, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(qRound(view()->zoomFactor() * 100), 110, 30000);
 }
 
 QUILLORA_GUI_TEST_MAIN(TestBrowserKeys)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QWebEngineView;
+
+// Finds text in the page as the user types: the matches are marked in the
+// page and the bar says which one is current ("3 of 12") or "No matches".
+class FindBar : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit FindBar(QWebEngineView *view, QWidget *parent = nullptr);
+
+    // Shows the bar with the keyboard in its field, the text selected.
+    void open();
+    // Hides the bar, clears the marks and gives the keyboard back to the page.
+    void close();
+    // The next match, or the previous one; opens the bar when it is closed.
+    void findNext();
+    void findPrevious();
+
+    QLineEdit *field() const { return m_field; }
+    QString result() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void reveal();
+    void find(bool backward);
+    void showResult(int active, int matches);
+
+    QWebEngineView *m_view = nullptr;
+    QLineEdit *m_field = nullptr;
+    QLabel *m_result = nullptr;
+    QToolButton *m_previous = nullptr;
+    QToolButton *m_next = nullptr;
+    // Each search's answer is shown only if no later search was made.
+    int m_searches = 0;
+};
