@@ -133,6 +133,7 @@ private:
     void usePreview(const QString &name, const QString &phrase);
 
     LoopbackSite m_site;
+    MainWindowFixture m_window;
     LoopbackOnly m_guard;
     QString m_folder;
     QString m_workFolder;
@@ -185,8 +186,7 @@ void TestDocumentPreview::cleanup()
 {
     if (Form1 && !m_workFolder.isEmpty())
         QCOMPARE(preview()->converter()->workFolder(), m_workFolder);
-    delete Form1;
-    Form1 = nullptr;
+    m_window.close();
     // Nothing converted outlives the window.
     if (!m_workFolder.isEmpty())
         QVERIFY2(!QFileInfo::exists(m_workFolder), qPrintable(m_workFolder));
@@ -196,12 +196,7 @@ void TestDocumentPreview::cleanup()
 
 void TestDocumentPreview::openWindow()
 {
-    Application->CreateForm(Form1);
-    view()->page()->profile()->setUrlRequestInterceptor(&m_guard);
-    QSignalSpy loads(view(), &QWebEngineView::loadFinished);
-    Form1->showInitially();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1, MainWindowFixture::exposedTimeout));
-    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 30000);
+    CHECKED(m_window.open({.interceptor = &m_guard, .startPageDone = true}));
     connect(preview()->converter(), &DocumentConverter::converted, this,
         [this](DocumentConverter::Ticket, const QString &pdf) { m_lastPdf = pdf; });
 }
