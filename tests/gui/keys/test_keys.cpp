@@ -3,6 +3,7 @@
 #include "tests/gui/browser/LoopbackSite.h"
 
 #include "browser/BrowserArea.h"
+#include "browser/FindBar.h"
 #include "browser/WebView.h"
 #include "classlib/TApplication.h"
 #include "classlib/TWebBrowser.h"
@@ -78,6 +79,7 @@ private slots:
     void keysTakeTheKeyboardToTheKeywordBox();
     void controlsAddedToTheBrowserAreaFollowThePage();
     void orderHoldsAfterTheRendererRestarts();
+    void findBarFollowsThePage();
     void linkMenuOpensInPlaceOrOutside();
     void menuOffersOnlyWebAddressesOutside_data();
     void menuOffersOnlyWebAddressesOutside();
@@ -315,6 +317,27 @@ void TestKeys::orderHoldsAfterTheRendererRestarts()
     loadPage(QStringLiteral("/landing?again"));
     QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy() && view()->focusProxy() != oldProxy, 30000);
     verifyTabCycle({bar.at(0), bar.at(1)});
+}
+
+// A bar made with the window, shown later: it is there when the window's
+// tab order is first set, and still goes right after the page.
+void TestKeys::findBarFollowsThePage()
+{
+    loadPage(QStringLiteral("/landing"));
+    auto *bar = browser()->findChild<FindBar *>(QStringLiteral("findBar"));
+    QVERIFY(bar);
+    view()->focusProxy()->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(focusIsInBrowser(browser()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), bar->field());
+    // The bar's own controls, in the order it made them.
+    QList<QWidget *> inBar;
+    for (QWidget *w : bar->findChildren<QWidget *>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(bar) && w->isEnabled())
+            inBar.append(w);
+    }
+    QVERIFY(!inBar.isEmpty());
+    verifyTabCycle(inBar);
 }
 
 void TestKeys::linkMenuOpensInPlaceOrOutside()
