@@ -1,5 +1,6 @@
 #include "preview/DocumentConverter.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QUrl>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <csignal>
 #include <unistd.h>
 #endif
@@ -57,6 +59,30 @@ bool emptyFolder(const QString &path)
         return false;
     return QDir().mkpath(path);
 }
+
+const QString folderPrefix = QStringLiteral("quillora-preview-");
+
+#ifdef Q_OS_UNIX
+// What a run that ended without cleaning up (killed, or its machine lost
+// power) left in the temporary folder: our folders whose program is gone.
+// A folder whose process id is in use again is left alone.
+void removeLeftovers()
+{
+    const QDir temp(QDir::tempPath());
+    const QFileInfoList entries = temp.entryInfoList({folderPrefix + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() || entry.ownerId() != ::getuid())
+            continue;
+        bool ok = false;
+        const qint64 pid = entry.fileName().mid(folderPrefix.size()).section(u'-', 0, 0).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        QDir(entry.absoluteFilePath()).removeRecursively();
+    }
+}
+#endif
 
 QString trueProgram()
 {
@@ -257,7 +283,12 @@ bool DocumentConverter::ensureWorkFolder()
 {
     if (m_folder)
         return true;
-    auto folder = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("quillora-preview-XXXXXX")));
+#ifdef Q_OS_UNIX
+    removeLeftovers();
+#endif
+    // Named after this process, so that a later run can tell a leftover.
+    const QString name = folderPrefix + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX");
+    auto folder = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(name));
     if (!folder->isValid())
         return false;
     const QDir dir(folder->path());

@@ -10,7 +10,10 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -97,6 +100,7 @@ private slots:
     void unavailableTools_data();
     void unavailableTools();
     void workFolderIsRemovedWithTheConverter();
+    void leftoversOfEndedRunsAreRemoved();
 
 private:
     // A stand-in for soffice that starts a child outliving its launcher, as
@@ -394,6 +398,48 @@ void TestDocumentConverter::workFolderIsRemovedWithTheConverter()
     QVERIFY(QFileInfo::exists(realFolder));
     m_real.reset();
     QVERIFY(!QFileInfo::exists(realFolder));
+}
+
+// A run killed before it could clean up leaves its folder; the next run's
+// first conversion removes it, and nothing of a run still going.
+void TestDocumentConverter::leftoversOfEndedRunsAreRemoved()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTemp); });
+
+    // A process id that is not in use: one past the last that is.
+    qint64 unused = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
+        unused = std::max(unused, entry.toLongLong());
+    ++unused;
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(unused)));
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(running.waitForStarted());
+
+    const QString dead = temp.filePath(QStringLiteral("quillora-preview-%1-AbCdEf").arg(unused));
+    const QString alive = temp.filePath(QStringLiteral("quillora-preview-%1-GhIjKl").arg(running.processId()));
+    const QString other = temp.filePath(QStringLiteral("quillora-preview-notes"));
+    for (const QString &folder : {dead, alive, other}) {
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/done")));
+        QVERIFY(writeProgram(folder + QStringLiteral("/done/kept.pdf"), "%PDF"));
+    }
+
+    DocumentConverter converter(slowTools(60s));
+    QSignalSpy started(&converter, &DocumentConverter::started);
+    converter.convert(fixture(QStringLiteral("recipes.rtf")), QStringLiteral("rtf"));
+    QTRY_COMPARE(started.size(), 1);
+    QVERIFY(converter.workFolder().startsWith(
+        temp.filePath(QStringLiteral("quillora-preview-%1-").arg(QCoreApplication::applicationPid()))));
+    QVERIFY(!QFileInfo::exists(dead));
+    QVERIFY(QFileInfo::exists(alive + QStringLiteral("/done/kept.pdf")));
+    QVERIFY(QFileInfo::exists(other + QStringLiteral("/done/kept.pdf")));
+    converter.cancelAll();
+    running.kill();
+    running.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestDocumentConverter)
