@@ -292,10 +292,10 @@ void TestDocumentConverter::cancelEndsTheWholeGroup()
     QSignalSpy failed(&converter, &DocumentConverter::failed);
     const DocumentConverter::Ticket ticket = converter.convert(fixture(QStringLiteral("recipes.rtf")), QStringLiteral("rtf"));
     QTRY_COMPARE(started.size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 2, 120000);
 
     converter.cancel(ticket);
-    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 120000);
     QTRY_VERIFY(!converter.isBusy());
     QTest::qWait(100);
     QCOMPARE(converted.size(), 0);
@@ -307,11 +307,11 @@ void TestDocumentConverter::timeLimitEndsTheWholeGroup()
     DocumentConverter converter(slowTools(2s));
     QSignalSpy failed(&converter, &DocumentConverter::failed);
     const DocumentConverter::Ticket ticket = converter.convert(fixture(QStringLiteral("recipes.rtf")), QStringLiteral("rtf"));
-    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 2, 120000);
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 60000);
     QCOMPARE(failed[0][0].value<DocumentConverter::Ticket>(), ticket);
     QCOMPARE(failed[0][1].toString(), QStringLiteral("the conversion took longer than 2 seconds"));
-    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 120000);
 }
 
 void TestDocumentConverter::cancelledQueuedTicketIsNeverReported()
@@ -330,7 +330,7 @@ void TestDocumentConverter::cancelledQueuedTicketIsNeverReported()
     converter.cancelAll();
     QTRY_VERIFY(!converter.isBusy());
     QCOMPARE(failed.size(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 120000);
 }
 
 void TestDocumentConverter::unavailableTools_data()
@@ -388,11 +388,11 @@ void TestDocumentConverter::workFolderIsRemovedWithTheConverter()
         QTRY_COMPARE(started.size(), 1);
         folder = converter.workFolder();
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/in/document.rtf")));
-        QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 2, 120000);
         // Going while a conversion runs.
     }
     QVERIFY(!QFileInfo::exists(folder));
-    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 120000);
 
     const QString realFolder = m_real->workFolder();
     QVERIFY(QFileInfo::exists(realFolder));

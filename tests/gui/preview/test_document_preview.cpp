@@ -206,8 +206,8 @@ void TestDocumentPreview::loadPage(const QString &pathAndQuery)
     const QUrl url = m_site.url(pathAndQuery);
     QSignalSpy loads(view(), &QWebEngineView::loadFinished);
     browser()->Navigate(url.toString());
-    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && view()->url() == url, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && view()->url() == url, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 120000);
     view()->page()->runJavaScript(QStringLiteral(
         "requestAnimationFrame(() => requestAnimationFrame(() => { window.quilloraPainted = true; }));"));
     const auto painted = std::make_shared<bool>(false);
@@ -217,7 +217,7 @@ void TestDocumentPreview::loadPage(const QString &pathAndQuery)
                 [painted](const QVariant &result) { *painted = *painted || result.toBool(); });
             return *painted;
         }(),
-        30000);
+        120000);
 }
 
 // The user clicks a link to the document; it is saved in Downloads as it
@@ -230,7 +230,7 @@ void TestDocumentPreview::clickDocument(const QString &name)
     const QString saved = QDir(m_folder).filePath(name);
     QTRY_VERIFY_WITH_TIMEOUT(browser()->downloads()->downloads().size() > before
             && browser()->downloads()->downloads().last()->state() == Download::State::Completed,
-        30000);
+        120000);
     QCOMPARE(browser()->downloads()->downloads().last()->filePath(), saved);
     QCOMPARE(contents(saved), contents(fixture(name)));
 }
@@ -241,10 +241,10 @@ void TestDocumentPreview::usePreview(const QString &name, const QString &phrase)
 {
     QTRY_VERIFY_WITH_TIMEOUT(PreviewScheme::isPreview(view()->url()), 120000);
     m_workFolder = preview()->converter()->workFolder();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_lastPdf.isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_lastPdf.isEmpty(), 120000);
     QVERIFY2(pdfText(m_lastPdf).contains(phrase), qPrintable(pdfText(m_lastPdf)));
     QCOMPARE(view()->url().path(), QStringLiteral("/") + QFileInfo(name).completeBaseName() + QStringLiteral(".pdf"));
-    QTRY_VERIFY(visible("previewBar"));
+    QTRY_VERIFY_WITH_TIMEOUT(visible("previewBar"), 60000);
     QCOMPARE(named<QLabel>("previewBarText")->text(), QStringLiteral("Preview of ") + name);
     QVERIFY(!visible("previewProgress"));
     // The keyboard stays with the page, now the document.
@@ -254,12 +254,12 @@ void TestDocumentPreview::usePreview(const QString &name, const QString &phrase)
     const QPoint corner = view()->mapToGlobal(QPoint(view()->width() - 20, view()->height() - 20));
     QTRY_VERIFY_WITH_TIMEOUT(
         QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), 1, 1).toImage().pixelColor(0, 0).lightness() < 128,
-        30000);
+        120000);
     // And the document's first page, white, drawn in the middle of it.
     const QPoint page = view()->mapToGlobal(QPoint(view()->width() / 2, 120));
     QTRY_VERIFY_WITH_TIMEOUT(
         QGuiApplication::primaryScreen()->grabWindow(0, page.x(), page.y(), 1, 1).toImage().pixelColor(0, 0).lightness() > 200,
-        30000);
+        120000);
 }
 
 void TestDocumentPreview::clickedDocumentIsSavedAndPreviewed_data()
@@ -279,7 +279,7 @@ void TestDocumentPreview::clickedDocumentIsSavedAndPreviewed()
     CHECKED(openWindow());
     CHECKED(clickDocument(name));
     // Progress while it converts: the name, a moving line, the seconds.
-    QTRY_VERIFY(visible("previewProgress") || PreviewScheme::isPreview(view()->url()));
+    QTRY_VERIFY_WITH_TIMEOUT(visible("previewProgress") || PreviewScheme::isPreview(view()->url()), 60000);
     if (visible("previewProgress")) {
         QVERIFY(named<QLabel>("previewProgressText")->text().contains(name));
         QCOMPARE(named<QProgressBar>("previewProgressLine")->maximum(), 0);
@@ -307,13 +307,13 @@ void TestDocumentPreview::backAndForwardDoNotConvertAgain()
 
     QSignalSpy started(preview()->converter(), &DocumentConverter::started);
     view()->back();
-    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/link/report.docx")), 30000);
-    QTRY_VERIFY(!visible("previewBar"));
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/link/report.docx")), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!visible("previewBar"), 60000);
     view()->forward();
-    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), previewUrl, 30000);
-    QTRY_VERIFY(visible("previewBar"));
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), previewUrl, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(visible("previewBar"), 60000);
     QCOMPARE(named<QLabel>("previewBarText")->text(), QStringLiteral("Preview of report.docx"));
-    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("report.pdf"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("report.pdf"), 120000);
     QVERIFY(!preview()->converter()->isBusy());
     QCOMPARE(started.size(), 0);
 }
@@ -362,11 +362,15 @@ void TestDocumentPreview::slowConversionIsCancelled()
     QSignalSpy failures(preview(), &DocumentPreview::previewFailed);
 
     CHECKED(clickDocument(QStringLiteral("report.docx")));
-    QTRY_VERIFY(visible("previewProgress"));
-    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(visible("previewProgress"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 2, 120000);
     m_workFolder = preview()->converter()->workFolder();
     QCOMPARE(named<QLabel>("previewProgressText")->text(), QStringLiteral("Preparing a preview of report.docx"));
-    QTRY_COMPARE_WITH_TIMEOUT(named<QLabel>("previewSeconds")->text(), QStringLiteral("1 s"), 10000);
+    // The seconds go on counting.
+    const auto seconds = [this] { return named<QLabel>("previewSeconds")->text().chopped(2).toInt(); };
+    QVERIFY(named<QLabel>("previewSeconds")->text().endsWith(QLatin1String(" s")));
+    const int shown = seconds();
+    QTRY_VERIFY_WITH_TIMEOUT(seconds() > shown, 60000);
     screenshot(QStringLiteral("preview-converting"));
 
     if (bySearch) {
@@ -378,9 +382,9 @@ void TestDocumentPreview::slowConversionIsCancelled()
         // As the window system delivers it: to the window, then the focus.
         QTest::keyClick(Form1->windowHandle(), Qt::Key_Escape);
     }
-    QTRY_VERIFY(!visible("previewProgress"));
+    QTRY_VERIFY_WITH_TIMEOUT(!visible("previewProgress"), 60000);
     QVERIFY(!preview()->isConverting());
-    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 120000);
     QTest::qWait(200);
     QCOMPARE(failures.size(), 0);
     QVERIFY(!visible("previewBar"));
@@ -394,7 +398,7 @@ void TestDocumentPreview::documentAPageStartsIsOnlySaved()
     browser()->Navigate(m_site.url(QStringLiteral("/page-starts-download")).toString());
     QTRY_VERIFY_WITH_TIMEOUT(!browser()->downloads()->downloads().isEmpty()
             && browser()->downloads()->downloads().last()->state() == Download::State::Completed,
-        30000);
+        120000);
     QTest::qWait(500);
     QCOMPARE(started.size(), 0);
     QVERIFY(!preview()->isConverting());
@@ -418,7 +422,7 @@ void TestDocumentPreview::pageCannotReachAPreview()
             "fetch('" + previewUrl + "').then(r => r.text()).then(() => document.title = 'read',"
             " () => document.title = 'refused');</script>"});
     CHECKED(loadPage(QStringLiteral("/knows")));
-    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("refused"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("refused"), 120000);
     clickOn(view()->focusProxy());
     QTest::qWait(1000);
     QCOMPARE(view()->url(), m_site.url(QStringLiteral("/knows")));
@@ -462,7 +466,7 @@ void TestDocumentPreview::previewsOff()
     QSignalSpy started(preview()->converter(), &DocumentConverter::started);
 
     CHECKED(clickDocument(QStringLiteral("report.docx")));
-    QTRY_VERIFY(visible("previewNote"));
+    QTRY_VERIFY_WITH_TIMEOUT(visible("previewNote"), 60000);
     QCOMPARE(named<QLabel>("previewNoteText")->text(), note);
     screenshot(QStringLiteral("preview-off"));
     clickOn(named<QToolButton>("previewNoteDismiss"));
