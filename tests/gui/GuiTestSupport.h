@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QList>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -64,6 +65,35 @@ inline bool focusIsInBrowser(const QWidget *browser)
 {
     QWidget *focus = QApplication::focusWidget();
     return focus && (focus == browser || browser->isAncestorOf(focus));
+}
+
+// The page takes input once the engine's input widget exists and the page
+// has been drawn, so that a click finds what it is aimed at. Checks with
+// QVERIFY.
+inline void waitUntilDrawn(QWebEngineView *view)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy(), 30000);
+    view->page()->runJavaScript(QStringLiteral(
+        "requestAnimationFrame(() => requestAnimationFrame(() => { window.quilloraPainted = true; }));"));
+    // Answers may come after this returns, so they write to shared state.
+    const auto painted = std::make_shared<bool>(false);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            view->page()->runJavaScript(QStringLiteral("window.quilloraPainted === true"),
+                                        [painted](const QVariant &result) { *painted = *painted || result.toBool(); });
+            return *painted;
+        }(),
+        30000);
+}
+
+// Navigates as the window does and waits until the page has loaded and been
+// drawn. Checks with QVERIFY.
+inline void showPage(TWebBrowser *browser, const QUrl &url)
+{
+    QSignalSpy loads(browser->view(), &QWebEngineView::loadFinished);
+    browser->Navigate(url.toString());
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && browser->view()->url() == url, 30000);
+    waitUntilDrawn(browser->view());
 }
 
 // The page itself has the keyboard: Qt has handed the focus to the engine's

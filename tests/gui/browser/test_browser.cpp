@@ -222,24 +222,7 @@ void TestBrowser::openWindow()
 
 void TestBrowser::loadPage(const QString &pathAndQuery)
 {
-    const QUrl url = m_site.url(pathAndQuery);
-    QSignalSpy loads(view(), &QWebEngineView::loadFinished);
-    browser()->Navigate(url.toString());
-    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && view()->url() == url, 30000);
-    // The page takes input once the engine's input widget exists and the
-    // page has been drawn, so that a click finds what it is aimed at.
-    QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
-    browser()->page()->runJavaScript(QStringLiteral(
-        "requestAnimationFrame(() => requestAnimationFrame(() => { window.quilloraPainted = true; }));"));
-    // Answers may come after this returns, so they write to shared state.
-    const auto painted = std::make_shared<bool>(false);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            browser()->page()->runJavaScript(QStringLiteral("window.quilloraPainted === true"),
-                                             [painted](const QVariant &result) { *painted = *painted || result.toBool(); });
-            return *painted;
-        }(),
-        30000);
+    showPage(browser(), m_site.url(pathAndQuery));
 }
 
 QList<DownloadItemWidget *> TestBrowser::stripItems() const

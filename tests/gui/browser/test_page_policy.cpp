@@ -76,13 +76,6 @@ QString textOf(PageDialog *dialog, const char *name)
 
 } // namespace
 
-#define CHECKED(call)                                                                                             \
-    do {                                                                                                          \
-        call;                                                                                                     \
-        if (QTest::currentTestFailed())                                                                           \
-            return;                                                                                               \
-    } while (false)
-
 class TestPagePolicy : public QObject
 {
     Q_OBJECT
@@ -181,17 +174,7 @@ void TestPagePolicy::loadPage(const QString &pathAndQuery, bool waitForSuccess)
     if (!waitForSuccess)
         return;
     QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && view()->url() == url, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
-    browser()->page()->runJavaScript(QStringLiteral(
-        "requestAnimationFrame(() => requestAnimationFrame(() => { window.quilloraPainted = true; }));"));
-    const auto painted = std::make_shared<bool>(false);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            browser()->page()->runJavaScript(QStringLiteral("window.quilloraPainted === true"),
-                                             [painted](const QVariant &result) { *painted = *painted || result.toBool(); });
-            return *painted;
-        }(),
-        30000);
+    waitUntilDrawn(view());
 }
 
 // ---- Dialogs

@@ -70,14 +70,6 @@ void showStrip(DownloadStrip *strip, int width = 900)
 
 } // namespace
 
-// Helpers check with QVERIFY; the test stops where they failed.
-#define CHECKED(call)                                                                                             \
-    do {                                                                                                          \
-        call;                                                                                                     \
-        if (QTest::currentTestFailed())                                                                           \
-            return;                                                                                               \
-    } while (false)
-
 // The downloads model on an engine page with no view, and the strip as a
 // window of its own: neither needs the main window.
 class TestDownloads : public QObject

@@ -26,14 +26,6 @@ QByteArray fixture(const QString &name)
 
 } // namespace
 
-// Helpers check with QVERIFY; the test stops where they failed.
-#define CHECKED(call)                                                                                             \
-    do {                                                                                                          \
-        call;                                                                                                     \
-        if (QTest::currentTestFailed())                                                                           \
-            return;                                                                                               \
-    } while (false)
-
 // What a page may download on its own in the program's window, and what it
 // must ask for.
 class TestPageDownloads : public QObject

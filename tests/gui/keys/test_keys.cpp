@@ -129,22 +129,7 @@ void TestKeys::cleanup()
 
 void TestKeys::loadPage(const QString &path)
 {
-    const QUrl url = m_site.url(path);
-    QSignalSpy loads(view(), &QWebEngineView::loadFinished);
-    browser()->Navigate(url.toString());
-    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && view()->url() == url, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
-    // Clicks find what they are aimed at once the page has been drawn.
-    browser()->page()->runJavaScript(QStringLiteral(
-        "requestAnimationFrame(() => requestAnimationFrame(() => { window.quilloraPainted = true; }));"));
-    const auto painted = std::make_shared<bool>(false);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            browser()->page()->runJavaScript(QStringLiteral("window.quilloraPainted === true"),
-                                             [painted](const QVariant &result) { *painted = *painted || result.toBool(); });
-            return *painted;
-        }(),
-        30000);
+    showPage(browser(), m_site.url(path));
 }
 
 QMenu *TestKeys::openMenuAt(QPoint at)
