@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/QuitOnSignals.h"
 #include "classlib/TApplication.h"
 
 // The program's start-up, less its window and its event loop: prepares the
@@ -30,4 +31,6 @@ private:
     char *m_argv[2] = {};
     Preparation m_preparation;
     TApplication m_application;
+    // Signals end it as closing its window does.
+    QuitOnSignals m_signals;
 };

@@ -15,7 +15,10 @@
 #include "downloads/DownloadManager.h"
 #include "downloads/view/DownloadStrip.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QWebEngineScriptCollection>
 
@@ -62,6 +65,53 @@ Browser::Browser(BrowserArea *area)
     // The program never deletes its window; the engine must still see the
     // page go before the profile, and running downloads must not leave files.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Browser::release);
+    // The area may be moved into its window after this; the window's close
+    // is seen wherever it is.
+    qApp->installEventFilter(this);
+}
+
+namespace {
+
+Browser::QuitQuestionHook &quitQuestionHook()
+{
+    static Browser::QuitQuestionHook hook;
+    return hook;
+}
+
+} // namespace
+
+void Browser::setQuitQuestionHook(QuitQuestionHook hook)
+{
+    quitQuestionHook() = std::move(hook);
+}
+
+bool Browser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && watched == m_area->window() && watched != m_area) {
+        if (!userLetsDownloadsGo(m_area->window())) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool Browser::userLetsDownloadsGo(QWidget *window) const
+{
+    const int running = m_downloads ? m_downloads->runningCount() : 0;
+    if (running == 0)
+        return true;
+    const QString question = running == 1 ? tr("1 download is still running. Quit anyway?")
+                                          : tr("%1 downloads are still running. Quit anyway?").arg(running);
+    if (const QuitQuestionHook &hook = quitQuestionHook())
+        return hook(question);
+    QMessageBox box(QMessageBox::Question, window->windowIconText(), question, QMessageBox::NoButton, window);
+    QPushButton *quit = box.addButton(tr("Quit"), QMessageBox::DestructiveRole);
+    QPushButton *stay = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(stay);
+    box.setEscapeButton(stay);
+    box.exec();
+    return box.clickedButton() == quit;
 }
 
 void Browser::addNavigation()

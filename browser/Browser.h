@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class BrowserArea;
 class DocumentPreview;
 class DownloadManager;
@@ -38,13 +40,22 @@ public:
     // was allowed or refused ends with it.
     void userNavigates();
 
+    // Closing the window while downloads run asks first; the hook answers
+    // instead of a message box (true: quit), so that tests never block.
+    using QuitQuestionHook = std::function<bool(const QString &question)>;
+    static void setQuitQuestionHook(QuitQuestionHook hook);
+
     // Null until the first download starts.
     DownloadStrip *downloadStrip() const { return m_strip; }
     // Office documents the user clicks, shown in place.
     DocumentPreview *documentPreview() const { return m_preview; }
     FindBar *findBar() const { return m_find; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    bool userLetsDownloadsGo(QWidget *window) const;
     // Loading, reloading, back and forward.
     void addNavigation();
     // Finding text, the hovered link's address, zooming.

@@ -3,6 +3,7 @@
 
 #include "browser/PageDialog.h"
 #include "desktop/DesktopShell.h"
+#include "browser/Browser.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
 #include "downloads/view/DownloadItemWidget.h"
@@ -560,6 +561,7 @@ void TestBrowser::closingWhileBusyExitsCleanly()
     // Closed as a user closes it: through the window manager.
     QCOMPARE(QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-F"), QStringLiteral("-c"), windowTitle}), 0);
     QVERIFY(child.waitForFinished(30000));
+    QVERIFY((output += child.readAllStandardOutput()).contains("asked: 1 download is still running. Quit anyway?\n"));
     const QByteArray errors = child.readAllStandardError();
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QVERIFY2(child.exitCode() == 0, errors.constData());
@@ -575,6 +577,12 @@ static int runBusyWindow(char *program, const QUrl &site)
     Application->CreateForm(Form1);
     LoopbackOnly guard;
     Form1->wb1->page()->profile()->setUrlRequestInterceptor(&guard);
+    // Closing while a download runs asks first; the user says "Quit".
+    Browser::setQuitQuestionHook([](const QString &question) {
+        std::fprintf(stdout, "asked: %s\n", qPrintable(question));
+        std::fflush(stdout);
+        return true;
+    });
 
     const QUrl download = site.resolved(QUrl(QStringLiteral("/trickle.bin")));
     const QUrl hang = site.resolved(QUrl(QStringLiteral("/hang")));

@@ -3,6 +3,7 @@
 #include "tests/gui/browser/LoopbackSite.h"
 
 #include "app/ProgramStart.h"
+#include "browser/Browser.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
 #include "downloads/view/DownloadStrip.h"
@@ -11,10 +12,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <memory>
+
+#include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -40,6 +46,10 @@ private slots:
     void pageStartsOneDownloadThenAsks_data();
     void pageStartsOneDownloadThenAsks();
     void userClicksAreNeverHeldBack();
+    void closingAsksOnlyWhileDownloadsRun_data();
+    void closingAsksOnlyWhileDownloadsRun();
+    void signalsEndTheProgramAsClosingDoes_data();
+    void signalsEndTheProgramAsClosingDoes();
 
 private:
     void loadPage(const QString &path);
@@ -64,6 +74,8 @@ void TestPageDownloads::initTestCase()
     }
     m_site.route(QStringLiteral("/file.bin"),
         {"application/octet-stream", "file", LoopbackSite::Delivery::Whole, {"Content-Disposition: attachment"}});
+    m_site.route(QStringLiteral("/trickle.bin"), {"application/octet-stream", {}, LoopbackSite::Delivery::Trickle});
+    m_site.route(QStringLiteral("/hang"), {"text/html", {}, LoopbackSite::Delivery::Hang});
     m_folder = DownloadManager::downloadFolder();
     QVERIFY(m_folder.startsWith(QDir::homePath()));
 }
@@ -76,6 +88,7 @@ void TestPageDownloads::init()
 
 void TestPageDownloads::cleanup()
 {
+    Browser::setQuitQuestionHook({});
     m_window.close();
     QDir(m_folder).removeRecursively();
 }
@@ -184,8 +197,135 @@ void TestPageDownloads::userClicksAreNeverHeldBack()
     QCOMPARE(savedFiles(), (QStringList{"file (1).bin", "file (2).bin", "file.bin"}));
 }
 
+void TestPageDownloads::closingAsksOnlyWhileDownloadsRun_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<bool>("quit");
+    QTest::addColumn<QString>("asked");
+
+    const QString one = QStringLiteral("1 download is still running. Quit anyway?");
+    QTest::newRow("one running, Cancel") << QStringList{"/trickle.bin"} << false << one;
+    QTest::newRow("one running, Quit") << QStringList{"/trickle.bin"} << true << one;
+    QTest::newRow("two running, Cancel") << QStringList{"/trickle.bin", "/trickle.bin?2"} << false
+                                         << "2 downloads are still running. Quit anyway?";
+    QTest::newRow("finished only") << QStringList{"/file.bin"} << false << "";
+    QTest::newRow("page still loading") << QStringList{"/hang"} << false << "";
+}
+
+void TestPageDownloads::closingAsksOnlyWhileDownloadsRun()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(bool, quit);
+    QFETCH(QString, asked);
+    QStringList questions;
+    Browser::setQuitQuestionHook([&](const QString &question) {
+        questions.append(question);
+        return quit;
+    });
+    for (const QString &path : paths) {
+        const QString route = path.section(QLatin1Char('?'), 0, 0);
+        const int requests = m_site.requestCount(route);
+        const qsizetype downloads = model()->downloads().size();
+        Form1->wb1->Navigate(m_site.url(path).toString());
+        // One navigation at a time becomes a download.
+        if (route.endsWith(QLatin1String(".bin")))
+            QTRY_COMPARE_WITH_TIMEOUT(model()->downloads().size(), downloads + 1, 30000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(m_site.requestCount(route) > requests, 30000);
+    }
+    if (paths.first() == QLatin1String("/file.bin"))
+        QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 1, 30000);
+    if (!asked.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(model()->runningCount(), int(paths.size()), 30000);
+
+    Form1->close();
+    QCOMPARE(questions, asked.isEmpty() ? QStringList{} : QStringList{asked});
+    const bool closes = asked.isEmpty() || quit;
+    QTRY_COMPARE(Form1->isVisible(), !closes);
+    if (!closes)
+        QCOMPARE(model()->runningCount(), int(paths.size()));
+}
+
+void TestPageDownloads::signalsEndTheProgramAsClosingDoes_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestPageDownloads::signalsEndTheProgramAsClosingDoes()
+{
+    QFETCH(int, signal);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--busy-until-signal"), m_site.url(QString()).toString()});
+    QVERIFY(child.waitForStarted());
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("busy\n"), 60000);
+    const QString folder = QDir(home.path()).filePath(QStringLiteral("Downloads"));
+    QVERIFY(!QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    // The engine's helper processes, to see them go.
+    QStringList helpers;
+    for (const QString &task : QDir(QStringLiteral("/proc/%1/task").arg(child.processId())).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(child.processId()).arg(task));
+        if (children.open(QIODevice::ReadOnly))
+            helpers += QString::fromLatin1(children.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    QVERIFY(!helpers.isEmpty());
+
+    QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+    QVERIFY(child.waitForFinished(30000));
+    output += child.readAllStandardOutput();
+    const QByteArray errors = child.readAllStandardError();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == 0, errors.constData());
+    QVERIFY2(!output.contains("asked"), output.constData());
+    // The running download was cancelled and its partial file removed.
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    for (const QString &helper : helpers)
+        QTRY_VERIFY2_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/") + helper), qPrintable(helper), 30000);
+}
+
+// The child of signalsEndTheProgramAsClosingDoes: the program's window with
+// a download running, until a signal ends it.
+static int runUntilSignal(char *program, const QUrl &site)
+{
+    ProgramStart start(program);
+    Application->CreateForm(Form1);
+    LoopbackOnly guard;
+    Form1->wb1->page()->profile()->setUrlRequestInterceptor(&guard);
+    Browser::setQuitQuestionHook([](const QString &) {
+        std::fputs("asked\n", stdout);
+        std::fflush(stdout);
+        return false;
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const QList<Download *> downloads = Form1->wb1->downloads()->downloads();
+        if (!downloads.isEmpty() && downloads.first()->receivedBytes() > 0) {
+            poll.stop();
+            std::fputs("busy\n", stdout);
+            std::fflush(stdout);
+        }
+    });
+    QTimer::singleShot(0, [&] {
+        Form1->wb1->Navigate(site.resolved(QUrl(QStringLiteral("/trickle.bin"))).toString());
+        poll.start(50);
+    });
+    return Application->Run();
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--busy-until-signal") == 0)
+        return runUntilSignal(argv[0], QUrl(QString::fromLocal8Bit(argv[2])));
+
     // Downloads go to a home of the test's own.
     QTemporaryDir home;
     if (!home.isValid())
@@ -194,6 +334,8 @@ int main(int argc, char **argv)
     for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR"})
         qunsetenv(variable);
     ProgramStart start(argc, argv);
+    // Tests close the window and open the next.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     TestPageDownloads test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
