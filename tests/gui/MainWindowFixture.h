@@ -16,13 +16,14 @@
 // again: call open() from a test's init() (or at the start of a test that
 // needs its own set-up first) and close() from cleanup(). Checks fail the
 // running test, and Qt Test skips a test whose init() failed.
+// How long a test waits for a window to show: the first one of a test starts
+// the browser engine, and while many tests start at once on a busy machine
+// even a plain window can take longer than Qt's default 5 s.
+inline constexpr int windowExposedTimeout = 30000;
+
 class MainWindowFixture
 {
 public:
-    // The first window of a test starts the browser engine, which on a busy
-    // machine can take longer than Qt's default 5 s to show it.
-    static constexpr int exposedTimeout = 30000;
-
     struct Options {
         // Sees every request of the window's browser from the first one on.
         QWebEngineUrlRequestInterceptor *interceptor = nullptr;
@@ -40,7 +41,7 @@ public:
             Form1->wb1->page()->profile()->setUrlRequestInterceptor(options.interceptor);
         QSignalSpy loads(Form1->wb1->view(), &QWebEngineView::loadFinished);
         Form1->showInitially();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1, exposedTimeout));
+        QVERIFY(QTest::qWaitForWindowExposed(Form1, windowExposedTimeout));
         QTRY_VERIFY_WITH_TIMEOUT(Form1->isMaximized(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 10000);
         if (options.startPageDone)

@@ -56,7 +56,7 @@ void TestBrowserArea::init()
     m_window->layout()->setContentsMargins(0, 0, 0, 0);
     m_window->resize(600, 400);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), windowExposedTimeout));
 }
 
 void TestBrowserArea::cleanup()

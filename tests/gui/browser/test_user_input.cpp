@@ -44,7 +44,7 @@ void TestUserInput::init()
     layout->addWidget(m_view);
     m_input = new UserInput(m_view, m_window.get());
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), windowExposedTimeout));
     QVERIFY(!m_input->isRecent());
 }
 

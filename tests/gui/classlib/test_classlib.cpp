@@ -90,7 +90,7 @@ void TestClasslib::editReportsKeyDownBeforeHandlingIt()
 {
     TEdit edit;
     edit.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QVERIFY(QTest::qWaitForWindowExposed(&edit, windowExposedTimeout));
     QList<QPair<int, TShiftState>> seen;
     QString textWhenSeen;
     connect(&edit, &TEdit::OnKeyDown, this, [&](QObject *sender, quint16 &key, TShiftState shift) {
@@ -117,7 +117,7 @@ void TestClasslib::editHandlerCanSwallowAKey()
 {
     TEdit edit;
     edit.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QVERIFY(QTest::qWaitForWindowExposed(&edit, windowExposedTimeout));
     connect(&edit, &TEdit::OnKeyDown, this, [](QObject *, quint16 &key, TShiftState) {
         if (key == 'Q')
             key = 0;
@@ -147,7 +147,7 @@ void TestClasslib::editSelectsAllOnlyForKeyboardFocus()
     edit->setText(QStringLiteral("some words"));
     edit->setCursorPosition(2);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, windowExposedTimeout));
     other->setFocus();
     QTRY_VERIFY(other->hasFocus());
     edit->setFocus(Qt::FocusReason(reason));
@@ -159,7 +159,7 @@ void TestClasslib::editClickIsAMouseClickOnly()
 {
     TEdit edit;
     edit.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QVERIFY(QTest::qWaitForWindowExposed(&edit, windowExposedTimeout));
     QSignalSpy clicks(&edit, &TEdit::OnClick);
     QTest::keyClick(&edit, Qt::Key_Space);
     QTest::mouseClick(&edit, Qt::RightButton);
@@ -214,7 +214,7 @@ void TestClasslib::panelDocksChildrenByAlignment()
     QWidget *unaligned = make(nullptr, QRect(17, 19, 21, 23));
     QWidget *custom = make("alCustom", QRect(1, 2, 3, 4));
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(QTest::qWaitForWindowExposed(&panel, windowExposedTimeout));
     QTRY_COMPARE(top->geometry(), QRect(0, 0, 300, 30));
     QCOMPARE(bottom->geometry(), QRect(0, 180, 300, 20));
     QCOMPARE(client->geometry(), QRect(0, 30, 300, 150));
@@ -233,7 +233,7 @@ void TestClasslib::panelRedocksAfterEverySizeChange()
     client->setProperty("Align", QStringLiteral("alClient"));
     panel.resize(200, 100);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(QTest::qWaitForWindowExposed(&panel, windowExposedTimeout));
     QTRY_COMPARE(client->geometry(), QRect(0, 40, 200, 60));
 
     panel.setHeight(30); // smaller than the top child: it keeps its height, clipped
@@ -273,7 +273,7 @@ void TestClasslib::formKeepsItsFrameOutsideTheClientArea()
 
     // Every later size change places both, the window's size given.
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, windowExposedTimeout));
     form.resize(500, 400);
     QTRY_COMPARE(form.size(), QSize(500, 400));
     QCOMPARE(form.clientArea()->geometry(), QRect(QPoint(0, 0), QSize(500, 400)).marginsRemoved(m));

@@ -45,7 +45,7 @@ QToolButton *dismissButton(DownloadItemWidget *item)
 void showStrip(DownloadStrip *strip, int width = 900)
 {
     strip->show();
-    QVERIFY(QTest::qWaitForWindowExposed(strip));
+    QVERIFY(QTest::qWaitForWindowExposed(strip, windowExposedTimeout));
     // The strip showed itself as it got its entries; the window manager
     // may still be placing it at its first size.
     const auto sized = [&] {

@@ -136,7 +136,7 @@ void TestSearchControls::startPageIsRequestedOnceOnShow()
     QTRY_VERIFY_WITH_TIMEOUT(Form1->isMaximized() && Form1->isActiveWindow(), 10000);
     Form1->hide();
     Form1->showInitially();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(QTest::qWaitForWindowExposed(Form1, windowExposedTimeout));
     // Proving that nothing happens needs a bounded wait; it can only miss a
     // fault on a slow machine, never report one that is not there.
     QVERIFY(!starts.wait(3000));

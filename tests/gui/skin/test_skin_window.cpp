@@ -124,7 +124,7 @@ bool desktopDeliversClicks()
     probe.setWindowFlag(Qt::FramelessWindowHint);
     probe.setGeometry(500, 400, 120, 60);
     probe.show();
-    if (!QTest::qWaitForWindowExposed(&probe))
+    if (!QTest::qWaitForWindowExposed(&probe, windowExposedTimeout))
         return false;
     QSignalSpy pressed(&probe, &QPushButton::pressed);
     const QPoint centre = probe.mapToGlobal(probe.rect().center());
@@ -435,7 +435,7 @@ void TestSkinWindow::captionColours()
     if (!active) {
         other.setGeometry(100, 100, 200, 100);
         other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(QTest::qWaitForWindowExposed(&other, windowExposedTimeout));
         other.activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(!Form1->isActiveWindow(), 10000);
     }

@@ -213,7 +213,7 @@ void TestStoredSkin::borderIconsChooseButtonsAndItems()
     QFETCH(QStringList, items);
     SkinnedForm skinned(QStringLiteral("skin.ini"), QStringLiteral("stored"), borderIcons);
     skinned.form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&skinned.form));
+    QVERIFY(QTest::qWaitForWindowExposed(&skinned.form, windowExposedTimeout));
     auto *bar = skinned.form.findChild<CaptionBar *>(QStringLiteral("CaptionBar"));
     QVERIFY(bar);
     QStringList shown;
@@ -335,7 +335,7 @@ void TestStoredSkin::unusableSkinFallsBack()
                          builtIn.borderWidth);
     QCOMPARE(skinned.form.frameMargins(), frame);
     skinned.form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&skinned.form));
+    QVERIFY(QTest::qWaitForWindowExposed(&skinned.form, windowExposedTimeout));
     QVERIFY(skinned.form.windowFlags() & Qt::FramelessWindowHint);
     QTRY_COMPARE(QSize(skinned.form.ClientWidth(), skinned.form.ClientHeight()), QSize(400, 300));
     auto *bar = skinned.form.findChild<CaptionBar *>(QStringLiteral("CaptionBar"));
