@@ -22,6 +22,8 @@
 #include <QShortcut>
 #include <QWebEngineScriptCollection>
 
+#include <utility>
+
 Browser::Browser(BrowserArea *area)
     : QObject(area)
     , m_area(area)
@@ -41,12 +43,13 @@ Browser::Browser(BrowserArea *area)
     // A question of the page is the first thing Escape ends.
     area->addEscapeHandler(BrowserArea::EscapeStep::PageDialog, [this] { return m_page && m_page->endDialogs(); });
 
-    m_printer = new PagePrinter(area->view());
-    connect(area->view(), &WebView::printChosen, m_printer, &PagePrinter::print);
+    auto *printer = new PagePrinter(area->view());
+    m_printer = printer;
+    connect(area->view(), &WebView::printChosen, printer, &PagePrinter::print);
     // Printing is the window's, from wherever the keyboard is in it.
     auto *print = new QShortcut(QKeySequence::Print, area);
     print->setContext(Qt::WindowShortcut);
-    connect(print, &QShortcut::activated, m_printer, &PagePrinter::print);
+    connect(print, &QShortcut::activated, printer, &PagePrinter::print);
 
     auto *previews = new PreviewScheme(m_profile);
     m_profile->installUrlSchemeHandler(PreviewScheme::name(), previews);
@@ -138,6 +141,11 @@ void Browser::addNavigation()
     m_area->addKey(Qt::AltModifier | Qt::Key_Right, run(QWebEnginePage::Forward));
 }
 
+PagePrinter *Browser::printer() const
+{
+    return m_printer;
+}
+
 void Browser::userNavigates()
 {
     if (m_downloads)
@@ -215,18 +223,23 @@ void Browser::release()
     delete m_preview;
     m_preview = nullptr;
     delete m_strip;
-    if (m_page->isAnswering()) {
+    // A page that goes answers what it was still asked with nothing; the
+    // printer would take that for a page to print, and the escape handlers
+    // must not reach a page in its destructor.
+    delete m_printer;
+    m_printer = nullptr;
+    WebPage *page = std::exchange(m_page, nullptr);
+    if (page->isAnswering()) {
         // The engine waits inside the page for an answer: the page goes,
         // and the profile after it, once that call has returned.
-        m_page->endDialogs();
-        m_page->setParent(nullptr);
+        page->endDialogs();
+        page->setParent(nullptr);
         m_profile->setParent(nullptr);
-        connect(m_page, &QObject::destroyed, m_profile, &QObject::deleteLater);
-        m_page->deleteLater();
+        connect(page, &QObject::destroyed, m_profile, &QObject::deleteLater);
+        page->deleteLater();
     } else {
-        delete m_page;
+        delete page;
     }
-    m_page = nullptr;
     delete m_downloads;
     m_downloads = nullptr;
     if (m_profile->parent())

@@ -34,7 +34,7 @@ public:
     // The user's own presses on the view, as against what its page does.
     UserInput *userInput() const { return m_userInput; }
     // Ctrl+P and the view's menu print what the page shows through it.
-    PagePrinter *printer() const { return m_printer; }
+    PagePrinter *printer() const;
     DownloadManager *downloads() const { return m_downloads; }
     // The user is going to another page (a search, a link): what the page
     // was allowed or refused ends with it.
@@ -67,7 +67,8 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     WebPage *m_page = nullptr;
     UserInput *m_userInput = nullptr;
-    PagePrinter *m_printer = nullptr;
+    // The view owns it, and an area may delete its view first.
+    QPointer<PagePrinter> m_printer;
     DownloadManager *m_downloads = nullptr;
     QPointer<DownloadStrip> m_strip;
     DocumentPreview *m_preview = nullptr;

@@ -179,7 +179,10 @@ void BrowserArea::keyReleaseEvent(QKeyEvent *event)
         QStringLiteral("(() => { const e = window.quilloraEscape; window.quilloraEscape = undefined;"
                        " return e ? e.defaultPrevented : false; })()"),
         QWebEngineScript::ApplicationWorld, [self](const QVariant &taken) {
-            if (self && !taken.toBool())
+            // A page that goes before it answers (the window closing, the
+            // page replaced) calls back with nothing: then nobody is left to
+            // hand the key to, and the browser may be half taken down.
+            if (self && taken.isValid() && !taken.toBool())
                 self->offerEscape();
         });
 }

@@ -1,6 +1,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/browser/LoopbackSite.h"
 
+#include "browser/BrowserArea.h"
 #include "browser/FindBar.h"
 #include "browser/LinkBubble.h"
 #include "browser/LoadingLine.h"
@@ -8,6 +9,7 @@
 #include "browser/ZoomControl.h"
 
 #include <QBuffer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -73,6 +75,7 @@ private slots:
     void escapeStopsTheLoadOnlyWhereThePageLeavesIt_data();
     void escapeStopsTheLoadOnlyWhereThePageLeavesIt();
     void escapeElsewhereInTheWindowStopsNothing();
+    void escapeStillAskedAboutWhenTheWindowGoesIsDropped();
     void reloadKeys_data();
     void reloadKeys();
     void altLeftAndAltRightGoBackAndForward();
@@ -232,6 +235,30 @@ void TestBrowserKeys::escapeElsewhereInTheWindowStopsNothing()
     QTest::qWait(200);
     QCOMPARE(finished.size(), 0);
     QVERIFY(Form1->wb1->findChild<LoadingLine *>()->isLoading());
+}
+
+// The area asks the page whether it took an Escape; a page that goes before
+// it answers (the window closing) answers with nothing. Taken for "not
+// taken", that ran the area's steps on a browser half taken down: stopping
+// the load of the dying page made the engine build it anew in a window
+// without a focus chain, and the program crashed.
+void TestBrowserKeys::escapeStillAskedAboutWhenTheWindowGoesIsDropped()
+{
+    // Still loading, so that the Load step would act.
+    CHECKED(showPage(QStringLiteral("/free"), QStringLiteral("Loading")));
+    CHECKED(focusPage());
+    bool offered = false;
+    Form1->wb1->addEscapeHandler(BrowserArea::EscapeStep::PageDialog, [&offered] {
+        offered = true;
+        return true;
+    });
+    // As the engine hands back a release the page left alone; the window
+    // goes before the question can be answered.
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1->wb1, &release);
+    delete Form1;
+    Form1 = nullptr;
+    QVERIFY(!offered);
 }
 
 void TestBrowserKeys::reloadKeys_data()

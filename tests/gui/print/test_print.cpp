@@ -126,6 +126,7 @@ private slots:
     void contextMenuPrintOpensTheDialog();
     void realDialogIsWindowModalAndDoesNotBlock();
     void unreadableDocumentIsReported();
+    void windowGoingBeforeThePageAnswersPrintsNothing();
 
 private:
     TWebBrowser *browser() const { return Form1->wb1; }
@@ -380,6 +381,22 @@ void TestPrint::unreadableDocumentIsReported()
     QCOMPARE(box->text(), QStringLiteral("The document could not be printed."));
     box->accept();
     QVERIFY(!QFile::exists(path));
+}
+
+// The printer first asks the page what it shows; a page that goes before it
+// answers (the window closing) answers with nothing, which is no page to
+// print.
+void TestPrint::windowGoingBeforeThePageAnswersPrintsNothing()
+{
+    loadPage(QStringLiteral("/long"));
+    PagePrinter::setDialogHook([this](QPrinter &) {
+        ++m_dialogs;
+        return false;
+    });
+    browser()->printer()->print();
+    delete Form1;
+    Form1 = nullptr;
+    QCOMPARE(m_dialogs, 0);
 }
 
 QUILLORA_GUI_TEST_MAIN(TestPrint)
