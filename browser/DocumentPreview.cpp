@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -55,6 +56,12 @@ DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, 
     // After the download manager's own connection, so the download exists.
     connect(m_view->page()->profile(), &QWebEngineProfile::downloadRequested, this, &DocumentPreview::considerDownload);
     connect(m_view, &QWebEngineView::urlChanged, this, &DocumentPreview::showForUrl);
+    // A page loading since the click is where the user is now: the preview
+    // would take them away from it.
+    connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && !PreviewScheme::isPreview(info.url()))
+            cancel();
+    });
     connect(qApp, &QApplication::focusChanged, this, &DocumentPreview::keepFocusInDocument);
 
     {

@@ -338,14 +338,15 @@ void TestDocumentPreview::unreadableDocumentSaysWhy()
 
 void TestDocumentPreview::slowConversionIsCancelled_data()
 {
-    QTest::addColumn<bool>("bySearch");
-    QTest::newRow("by a new search") << true;
-    QTest::newRow("by Escape") << false;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("by a new search") << "search";
+    QTest::newRow("by Escape") << "escape";
+    QTest::newRow("by going to another page") << "page";
 }
 
 void TestDocumentPreview::slowConversionIsCancelled()
 {
-    QFETCH(bool, bySearch);
+    QFETCH(QString, how);
     CHECKED(openWindow());
     QTemporaryDir standIn;
     DocumentConverter::Tools tools = DocumentConverter::Tools::fromSystem();
@@ -373,9 +374,13 @@ void TestDocumentPreview::slowConversionIsCancelled()
     QTRY_VERIFY_WITH_TIMEOUT(seconds() > shown, 60000);
     screenshot(QStringLiteral("preview-converting"));
 
-    if (bySearch) {
+    if (how == QLatin1String("search")) {
         named<QLineEdit>("Edit1")->setText(QStringLiteral("orchards"));
         clickOn(named<QWidget>("Button1"));
+    } else if (how == QLatin1String("page")) {
+        // The preview would take the user away from where they went since.
+        view()->page()->runJavaScript(QStringLiteral("location.href = '/landing';"));
+        QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/landing")), 120000);
     } else {
         CHECKED(waitForPageFocus(view()));
         QVERIFY(focusIsInBrowser(browser()));
