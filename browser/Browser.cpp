@@ -53,7 +53,7 @@ Browser::Browser(BrowserArea *area)
 
     auto *previews = new PreviewScheme(m_profile);
     m_profile->installUrlSchemeHandler(PreviewScheme::name(), previews);
-    m_preview = new DocumentPreview(area, m_downloads, m_userInput, previews, this);
+    m_preview = new DocumentPreview(area, m_downloads, previews, this);
     addNavigation();
     addFindAndZoom();
 

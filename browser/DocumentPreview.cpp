@@ -2,7 +2,6 @@
 
 #include "browser/BrowserArea.h"
 #include "browser/PreviewScheme.h"
-#include "browser/UserInput.h"
 #include "browser/WebView.h"
 #include "desktop/DesktopShell.h"
 #include "downloads/Download.h"
@@ -36,12 +35,11 @@ QToolButton *makeButton(const QString &name, const QString &text, QWidget *paren
 
 } // namespace
 
-DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, UserInput *input,
-    PreviewScheme *scheme, QObject *parent)
+DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, PreviewScheme *scheme,
+    QObject *parent)
     : QObject(parent)
     , m_view(area->view())
     , m_area(area)
-    , m_input(input)
     , m_downloads(downloads)
     , m_scheme(scheme)
 {
@@ -153,8 +151,7 @@ void DocumentPreview::considerDownload(QWebEngineDownloadRequest *request)
         if (candidate->isRunning() && candidate->id() == request->id())
             download = candidate;
     }
-    // A page's own download is saved, never converted. The downloads took
-    // the user's press for this one when it came in.
+    // A page's own download is saved, never converted.
     if (!download || !download->isUserStarted())
         return;
     const DocumentConverter::Availability availability = m_converter->availability();

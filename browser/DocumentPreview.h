@@ -20,7 +20,6 @@ class QUrl;
 class QWebEngineDownloadRequest;
 class QWebEngineView;
 class QWidget;
-class UserInput;
 
 // Shows an office document the user clicked in the browser area, once it is
 // saved: the converter turns it into PDF and the view shows that in the
@@ -34,8 +33,7 @@ class DocumentPreview : public QObject
     Q_OBJECT
 
 public:
-    DocumentPreview(BrowserArea *area, DownloadManager *downloads, UserInput *input, PreviewScheme *scheme,
-        QObject *parent = nullptr);
+    DocumentPreview(BrowserArea *area, DownloadManager *downloads, PreviewScheme *scheme, QObject *parent = nullptr);
     ~DocumentPreview() override;
 
     DocumentConverter *converter() const { return m_converter; }
@@ -68,7 +66,6 @@ private:
 
     QPointer<QWebEngineView> m_view;
     QPointer<BrowserArea> m_area;
-    QPointer<UserInput> m_input;
     QPointer<DownloadManager> m_downloads;
     PreviewScheme *m_scheme = nullptr;
     DocumentConverter *m_converter = nullptr;
