@@ -222,8 +222,16 @@ void PageDialog::finish(bool accepted)
     m_answer.noMoreDialogs = m_noMore && m_noMore->isChecked();
     const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     QFrame::hide();
-    if (hadFocus && m_page)
-        m_page->setFocus(Qt::OtherFocusReason);
+    // Once the engine's call that waited for the answer has returned: the
+    // engine's widget must not take the focus from inside it.
+    if (hadFocus && m_page) {
+        QMetaObject::invokeMethod(
+            m_page, [page = m_page] {
+                if (page)
+                    page->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+    }
     if (m_loop)
         m_loop->quit();
     emit finished(accepted);
