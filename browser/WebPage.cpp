@@ -142,6 +142,7 @@ void WebPage::userNavigates(const QUrl &target)
         m_leaving = true;
         m_startedSinceLeaving = false;
         m_leavingTo = target;
+        m_askedWhileLeaving = 0;
         m_quiet = false;
         m_asked = 0;
     }
@@ -187,7 +188,12 @@ bool WebPage::mayAsk() const
 PageDialog::Answer WebPage::ask(PageDialog::Kind kind, const QString &heading, const QString &message,
                                const QString &defaultText)
 {
-    if (m_leaving && m_leavingTo.isValid() && !m_stuck && m_afterAnswer.isEmpty()) {
+    // The page the user went to may ask before the engine has said it came.
+    if (m_leaving && m_leavingTo.isValid() && url() == m_leavingTo)
+        rearmIfArrived(m_leavingTo, false);
+    // The old page asking on and on after the user left it is stuck in its
+    // script; once is no proof.
+    if (m_leaving && m_leavingTo.isValid() && !m_stuck && m_afterAnswer.isEmpty() && ++m_askedWhileLeaving >= 3) {
         m_stuck = true;
         QMetaObject::invokeMethod(this, [this, target = m_leavingTo] { emit stuckOnLeaving(target); }, Qt::QueuedConnection);
     }

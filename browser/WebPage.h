@@ -96,6 +96,7 @@ private:
     bool m_quiet = false;
     bool m_leaving = false;
     bool m_stuck = false;
+    int m_askedWhileLeaving = 0;
     bool m_startedSinceLeaving = false;
     QUrl m_leavingTo;
     QList<std::function<void()>> m_afterAnswer;
