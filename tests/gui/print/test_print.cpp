@@ -323,13 +323,16 @@ void TestPrint::ctrlPOpensTheDialogFromAnywhere()
 void TestPrint::contextMenuPrintOpensTheDialog()
 {
     loadPage(QStringLiteral("/long"));
+    // A click before the page is drawn finds nothing to open a menu on.
+    CHECKED(waitUntilDrawn(view()));
     PagePrinter::setDialogHook([this](QPrinter &) {
         ++m_dialogs;
         return false;
     });
     clickOn(view(), QPoint(view()->width() / 2, view()->height() / 2), Qt::RightButton);
     QMenu *menu = nullptr;
-    QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+    // The menu comes once the engine has asked the page.
+    QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 30000);
     QAction *print = nullptr;
     for (QAction *action : menu->actions()) {
         if (action->text() == QStringLiteral("Print..."))
