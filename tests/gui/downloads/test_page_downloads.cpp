@@ -176,7 +176,7 @@ void TestPageDownloads::pageStartsOneDownloadThenAsks()
     // question, and what is allowed comes in.
     CHECKED(loadPage(page));
     QTRY_VERIFY_WITH_TIMEOUT(question()->isVisible(), 30000);
-    QCOMPARE(savedFiles().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 2, 30000);
     QVERIFY(requested() - 2 * wanted >= 2);
     CHECKED(answer("allowButton"));
     // What was held comes in, and what the page starts after it too.
