@@ -126,11 +126,12 @@ QString DownloadFolder::privateFolder(QString *error)
     return m_private;
 }
 
-void DownloadFolder::removePrivateFolderIfEmpty()
+bool DownloadFolder::removePrivateFolderIfEmpty()
 {
     // rmdir removes only an empty folder.
     if (!m_private.isEmpty() && QDir().rmdir(m_private))
         m_private.clear();
+    return m_private.isEmpty();
 }
 
 QString DownloadFolder::moveIn(const QString &source, const QString &name, QString *error) const

@@ -41,8 +41,9 @@ public:
     QString privateFolder(QString *error);
     // The engine adds this to a name while it writes under it.
     static QString engineSuffix() { return QStringLiteral(".download"); }
-    // Removes the private folder if nothing is left in it.
-    void removePrivateFolderIfEmpty();
+    // Removes the private folder if nothing is left in it; false while it
+    // is there.
+    bool removePrivateFolderIfEmpty();
 
     // Moves a finished file in under `name`, or the next free name if `name`
     // appeared meanwhile; never replaces anything. Returns the name it got,

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -68,8 +69,14 @@ void DownloadManager::tidyFolder()
 {
     // A download just accepted may not have written yet: the private folder
     // goes only when nothing runs.
-    if (runningCount() == 0 && m_held.isEmpty())
-        m_folder->removePrivateFolderIfEmpty();
+    if (runningCount() != 0 || !m_held.isEmpty()) {
+        m_tidyTries = 0;
+        return;
+    }
+    // The engine removes what it wrote for a cancelled download in its own
+    // time; the folder goes once that is done.
+    if (!m_folder->removePrivateFolderIfEmpty() && m_tidyTries++ < 40)
+        QTimer::singleShot(250, this, &DownloadManager::tidyFolder);
 }
 
 QString DownloadManager::downloadFolder()
