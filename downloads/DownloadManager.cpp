@@ -75,7 +75,9 @@ void DownloadManager::tidyFolder()
     }
     // The engine removes what it wrote for a cancelled download in its own
     // time; the folder goes once that is done.
-    if (!m_folder->removePrivateFolderIfEmpty() && m_tidyTries++ < 40)
+    if (m_folder->removePrivateFolderIfEmpty())
+        m_tidyTries = 0;
+    else if (m_tidyTries++ < 40)
         QTimer::singleShot(250, this, &DownloadManager::tidyFolder);
 }
 
