@@ -52,8 +52,13 @@ ZoomControl::ZoomControl(QWebEngineView *view, QWidget *parent)
         QPointer<ZoomControl> self(this);
         m_view->page()->runJavaScript(QStringLiteral("document.contentType"), QWebEngineScript::ApplicationWorld,
                                       [self](const QVariant &type) {
-                                          if (self)
-                                              self->m_pdf = type.toString() == QLatin1String("application/pdf");
+                                          if (!self)
+                                              return;
+                                          self->m_pdf = type.toString() == QLatin1String("application/pdf");
+                                          // A page that goes answers with nothing; asking the
+                                          // view for its zoom then would make it a new page.
+                                          if (self->m_pdf)
+                                              self->m_pdfFactor = self->m_view->zoomFactor();
                                       });
     });
 }
@@ -118,6 +123,20 @@ void ZoomControl::showIfChanged()
     m_hide->start();
 }
 
+void ZoomControl::afterCtrlWheel()
+{
+    // Over a PDF's document the viewer zooms itself. Over its toolbar or page
+    // list the engine zooms the page that holds the viewer instead: nothing
+    // on screen changes, yet the level would be shown and the next page
+    // would open at it.
+    if (m_pdf) {
+        if (!same(m_view->zoomFactor(), m_pdfFactor))
+            m_view->setZoomFactor(m_pdfFactor);
+        return;
+    }
+    showIfChanged();
+}
+
 void ZoomControl::watchInputWidget()
 {
     QWidget *input = m_view->focusProxy();
@@ -138,7 +157,7 @@ bool ZoomControl::eventFilter(QObject *watched, QEvent *event)
                && (static_cast<QWheelEvent *>(event)->modifiers() & Qt::ControlModifier)) {
         // The engine applies it a moment later.
         for (const auto delay : {100ms, 300ms, 700ms})
-            QTimer::singleShot(delay, this, &ZoomControl::showIfChanged);
+            QTimer::singleShot(delay, this, &ZoomControl::afterCtrlWheel);
     }
     return QLabel::eventFilter(watched, event);
 }

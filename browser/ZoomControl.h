@@ -10,7 +10,8 @@ class QWebEngineView;
 // and the level shown for a moment over the page's top-right corner
 // whenever it changes, also when the engine zooms on Ctrl+wheel itself.
 // A PDF is left to its viewer, whose zoom is its own: the steps there do
-// nothing and say so by returning false.
+// nothing and say so by returning false (the engine's viewer zooms on
+// Ctrl+wheel over the document, and has no zoom keys).
 class ZoomControl : public QLabel
 {
     Q_OBJECT
@@ -34,10 +35,12 @@ private:
     void setFactor(qreal factor);
     void watchInputWidget();
     void showIfChanged();
+    void afterCtrlWheel();
 
     QWebEngineView *m_view = nullptr;
     QPointer<QWidget> m_inputWidget;
     QTimer *m_hide = nullptr;
     qreal m_shown = 1.0;
     bool m_pdf = false;
+    qreal m_pdfFactor = 1.0;
 };

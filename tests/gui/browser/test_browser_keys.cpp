@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QTest>
@@ -87,6 +88,8 @@ private slots:
     void zoomKeys();
     void ctrlWheelZoomIsShown();
     void zoomKeysOnAPdfAreTheViewers();
+    void ctrlWheelOnAPdfZoomsOnlyTheViewer_data();
+    void ctrlWheelOnAPdfZoomsOnlyTheViewer();
 
 private:
     WebView *view() const { return Form1->wb1->view(); }
@@ -511,6 +514,54 @@ void TestBrowserKeys::zoomKeysOnAPdfAreTheViewers()
     CHECKED(focusPage());
     press(Qt::Key_Plus, Qt::ControlModifier);
     QTRY_COMPARE_WITH_TIMEOUT(qRound(view()->zoomFactor() * 100), 110, 30000);
+}
+
+// Fractions of the engine's input widget, or pixels from its top or left
+// edge where the viewer's toolbar and page list have a fixed size.
+void TestBrowserKeys::ctrlWheelOnAPdfZoomsOnlyTheViewer_data()
+{
+    QTest::addColumn<QPointF>("at");
+    QTest::addColumn<bool>("onDocument");
+    QTest::newRow("document") << QPointF(0.75, 0.5) << true;
+    QTest::newRow("toolbar") << QPointF(0.3, -20) << false;
+    QTest::newRow("page list") << QPointF(-60, 0.5) << false;
+}
+
+void TestBrowserKeys::ctrlWheelOnAPdfZoomsOnlyTheViewer()
+{
+    QFETCH(QPointF, at);
+    QFETCH(bool, onDocument);
+    view()->load(m_site.url(QStringLiteral("/doc.pdf")));
+    auto *zoom = Form1->wb1->findChild<ZoomControl *>(QStringLiteral("zoomLevel"));
+    QTRY_VERIFY_WITH_TIMEOUT(zoom->showsPdf(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
+    QWidget *input = view()->focusProxy();
+    const auto place = [input](qreal v, int size) { return v < 0 ? -v : v * size; };
+    const QPoint point(qRound(place(at.x(), input->width())), qRound(place(at.y(), input->height())));
+    const QPoint toolbar(input->width() / 2, 20);
+    const auto picture = [input] {
+        const QPoint origin = input->mapToGlobal(QPoint());
+        return QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), input->width(), input->height()).toImage();
+    };
+    // The viewer's dark toolbar, and its page list where it is aimed at,
+    // are drawn once the viewer is ready for the wheel.
+    const auto dark = [](const QImage &image, QPoint p) { return image.pixelColor(p).lightness() < 100; };
+    QTRY_VERIFY_WITH_TIMEOUT(dark(picture(), toolbar) && (onDocument || dark(picture(), point)), 30000);
+    QTest::qWait(500);
+    const QImage before = picture();
+
+    QWheelEvent wheel(point, input->mapToGlobal(QPointF(point)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(input, &wheel);
+    if (onDocument)
+        QTRY_VERIFY_WITH_TIMEOUT(picture() != before, 10000);
+    // Past the moments at which the level would be shown.
+    QTest::qWait(1000);
+    QCOMPARE(view()->zoomFactor(), 1.0);
+    QVERIFY(!zoom->isVisible());
+
+    CHECKED(showPage(QStringLiteral("/page"), QStringLiteral("Page")));
+    QCOMPARE(view()->zoomFactor(), 1.0);
 }
 
 QUILLORA_GUI_TEST_MAIN(TestBrowserKeys)
