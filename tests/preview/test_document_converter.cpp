@@ -13,9 +13,13 @@
 #include <QScopeGuard>
 #include <QTest>
 
-#include <algorithm>
+#include <cerrno>
+#include <limits>
 
 #include <memory>
+
+#include <signal.h>
+#include <sys/types.h>
 
 using namespace std::chrono_literals;
 
@@ -410,12 +414,18 @@ void TestDocumentConverter::leftoversOfEndedRunsAreRemoved()
     qputenv("TMPDIR", temp.path().toLocal8Bit());
     auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTemp); });
 
-    // A process id that is not in use: one past the last that is.
-    qint64 unused = 0;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
-        unused = std::max(unused, entry.toLongLong());
-    ++unused;
-    QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(unused)));
+    // A process id of an ended run that no process can take while the test
+    // runs: the kernel hands out ids only up to pid_max, so one past it stays
+    // free however many processes the suites around this one start.
+    QFile pidMax(QStringLiteral("/proc/sys/kernel/pid_max"));
+    QVERIFY(pidMax.open(QIODevice::ReadOnly));
+    bool read = false;
+    const qint64 unused = QString::fromLatin1(pidMax.readAll()).trimmed().toLongLong(&read) + 1;
+    QVERIFY(read);
+    QVERIFY(unused <= std::numeric_limits<pid_t>::max());
+    errno = 0;
+    QCOMPARE(::kill(static_cast<pid_t>(unused), 0), -1);
+    QCOMPARE(errno, ESRCH);
     QProcess running;
     running.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     QVERIFY(running.waitForStarted());
