@@ -20,6 +20,39 @@ namespace {
 
 bool softwareScene = false;
 
+// Drawn in software, the process runs without OpenGL, yet Qt WebEngine asks
+// for an OpenGL context at every start all the same, and both refusals go to
+// the default category, where a real error would go too. Only these two, said
+// word for word, move to a category of their own, off unless a user's
+// QT_LOGGING_RULES turns it on.
+Q_LOGGING_CATEGORY(withoutOpenGl, "quillora.engine.opengl")
+
+QtMessageHandler nextHandler = nullptr;
+
+bool isRefusedOpenGl(const QString &text)
+{
+    const QString said = text.trimmed();
+    return said.startsWith(QLatin1String("QXcbIntegration: Cannot create platform OpenGL context, "))
+        || said == QLatin1String("No suitable graphics backend found");
+}
+
+void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && qstrcmp(context.category, "default") == 0 && isRefusedOpenGl(text)
+        && !withoutOpenGl().isWarningEnabled())
+        return;
+    nextHandler(type, context, text);
+}
+
+void runWithoutOpenGl()
+{
+    // Qt's X11 platform would otherwise load Mesa and its compiler (about
+    // 58 MiB and 70 ms of the start) for drawing nothing uses.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (!nextHandler)
+        nextHandler = qInstallMessageHandler(handleMessage);
+}
+
 // Without a graphics device, OpenGL is emulated on the processor, and
 // starting it (compiling its shaders) costs more than drawing the page in
 // software takes.
@@ -44,7 +77,8 @@ void prepareEngine()
     // of the program's own goes at the info level. Rules in QT_LOGGING_RULES
     // still win over these, for whoever asks for the messages.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\n"
-                                                    "default.info=false"));
+                                                    "default.info=false\n"
+                                                    "quillora.engine.opengl.warning=false"));
     PreviewScheme::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // A choice made in the environment is the user's; otherwise the page is
@@ -53,6 +87,8 @@ void prepareEngine()
     if (!chosen && !hasGraphicsDevice()) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         softwareScene = true;
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+            runWithoutOpenGl();
     }
 #ifndef Q_OS_WIN
     if (geteuid() == 0) {

@@ -4,7 +4,7 @@ namespace browser {
 
 // Must run before the application object is created. Keeps the engine's
 // start-up diagnostics off the terminal. Draws pages in
-// software where there is no graphics device, and keeps the engine's sandbox
+// software, without loading OpenGL, where there is no graphics device, and keeps the engine's sandbox
 // on, except as root, where Chromium cannot start with it; then it is turned
 // off and one line on stderr says so.
 void prepareEngine();

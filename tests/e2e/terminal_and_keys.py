@@ -38,7 +38,8 @@ class Base(driver.ProgramTestCase):
         runtime = tempfile.mkdtemp(prefix="quillora-runtime.")
         os.chmod(runtime, 0o700)
         self.addCleanup(os.rmdir, runtime)
-        variables = {"XDG_RUNTIME_DIR": runtime, "QT_LOGGING_RULES": None, "QT_MESSAGE_PATTERN": None}
+        variables = {"XDG_RUNTIME_DIR": runtime, "QT_LOGGING_RULES": None, "QT_MESSAGE_PATTERN": None,
+                     "QT_XCB_GL_INTEGRATION": None}
         variables.update(env or {})
         seen = self.site.mark()
         program = self.start([OPTIONS.program], env=variables)
@@ -83,6 +84,36 @@ class QuietTerminal(Base):
         program, window = self.start_program({"QT_LOGGING_RULES": "qt.webenginecontext.info=true"})
         self.close(program, window)
         self.assertIn("qt.webenginecontext:", program.output())
+
+
+def has_graphics_device():
+    return any(name.startswith(("renderD", "card")) for name in
+               (os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else []))
+
+
+# What Mesa brings into a process that makes OpenGL contexts on X11.
+MESA_LIBRARIES = ("libGLX_mesa", "libEGL_mesa", "libLLVM", "swrast_dri", "libgallium")
+
+
+def mapped_mesa(pid):
+    with open(f"/proc/{pid}/maps") as maps:
+        return sorted({name for line in maps for name in MESA_LIBRARIES if name in line})
+
+
+@unittest.skipIf(has_graphics_device(), "drawn with the graphics device here, where OpenGL is used")
+class DrawnInSoftware(Base):
+    def test_opengl_is_never_loaded_and_its_refusals_stay_askable(self):
+        program, window = self.start_program({"QT_LOGGING_RULES": "quillora.engine.opengl.warning=true"})
+        self.assertEqual(mapped_mesa(program.pid), [])
+        self.close(program, window)
+        output = program.output()
+        self.assertIn("Cannot create platform OpenGL context", output)
+        self.assertIn("No suitable graphics backend found", output)
+
+    def test_a_users_choice_of_opengl_is_kept(self):
+        program, window = self.start_program({"QT_XCB_GL_INTEGRATION": "xcb_glx"})
+        self.assertNotEqual(mapped_mesa(program.pid), [])
+        self.close(program, window)
 
 
 class KeywordBoxKeys(Base):
