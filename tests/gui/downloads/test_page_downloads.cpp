@@ -46,6 +46,8 @@ private slots:
     void pageStartsOneDownloadThenAsks_data();
     void pageStartsOneDownloadThenAsks();
     void userClicksAreNeverHeldBack();
+    void closingWhileDownloadsAreHeldLeavesNothing_data();
+    void closingWhileDownloadsAreHeldLeavesNothing();
     void closingAsksOnlyWhileDownloadsRun_data();
     void closingAsksOnlyWhileDownloadsRun();
     void signalsEndTheProgramAsClosingDoes_data();
@@ -75,6 +77,11 @@ void TestPageDownloads::initTestCase()
     m_site.route(QStringLiteral("/file.bin"),
         {"application/octet-stream", "file", LoopbackSite::Delivery::Whole, {"Content-Disposition: attachment"}});
     m_site.route(QStringLiteral("/trickle.bin"), {"application/octet-stream", {}, LoopbackSite::Delivery::Trickle});
+    // Frames that each start a download that never ends.
+    m_site.route(QStringLiteral("/trickle-flood"),
+        {"text/html", "<!doctype html><body><script>for (let i = 1; i <= 4; ++i) {"
+                      " const f = document.createElement('iframe'); f.style.display = 'none';"
+                      " f.src = '/trickle.bin?frame=' + i; document.body.appendChild(f); }</script></body>"});
     m_site.route(QStringLiteral("/hang"), {"text/html", {}, LoopbackSite::Delivery::Hang});
     m_folder = DownloadManager::downloadFolder();
     QVERIFY(m_folder.startsWith(QDir::homePath()));
@@ -149,6 +156,7 @@ void TestPageDownloads::pageStartsOneDownloadThenAsks()
     QFETCH(int, wanted);
     const int before = m_site.requestCount(QStringLiteral("/file.bin"));
     const auto requested = [&] { return m_site.requestCount(QStringLiteral("/file.bin")) - before; };
+    QSignalSpy offered(Form1->wb1->page()->profile(), &QWebEngineProfile::downloadRequested);
 
     // The page's first download goes ahead; the rest wait for an answer.
     CHECKED(loadPage(page));
@@ -164,6 +172,10 @@ void TestPageDownloads::pageStartsOneDownloadThenAsks()
     CHECKED(answer("blockButton"));
     Form1->wb1->page()->runJavaScript(QStringLiteral("location.reload()"));
     QTRY_COMPARE_WITH_TIMEOUT(requested(), 2 * wanted, 30000);
+    // On a busy machine the engine may hand over the reloaded page's last
+    // downloads late; one that came after the next navigation would be
+    // taken for the new page's own.
+    QTRY_COMPARE_WITH_TIMEOUT(int(offered.size()), 2 * wanted, 30000);
     QTest::qWait(200);
     QVERIFY(!question()->isVisible());
     QCOMPARE(savedFiles().size(), 1);
@@ -195,6 +207,39 @@ void TestPageDownloads::userClicksAreNeverHeldBack()
         QVERIFY(!question() || !question()->isVisible());
     }
     QCOMPARE(savedFiles(), (QStringList{"file (1).bin", "file (2).bin", "file.bin"}));
+}
+
+void TestPageDownloads::closingWhileDownloadsAreHeldLeavesNothing_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("closeFirst");
+    QTest::addColumn<QStringList>("kept");
+
+    // Small files are complete while they wait; endless ones are paused.
+    QTest::newRow("complete ones held, deleted") << "/flood" << false << QStringList{"file.bin"};
+    QTest::newRow("paused ones held, deleted") << "/trickle-flood" << false << QStringList{};
+    QTest::newRow("paused ones held, closed, then deleted") << "/trickle-flood" << true << QStringList{};
+}
+
+void TestPageDownloads::closingWhileDownloadsAreHeldLeavesNothing()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, closeFirst);
+    QFETCH(QStringList, kept);
+    Browser::setQuitQuestionHook([](const QString &) { return true; });
+    CHECKED(loadPage(page));
+    QTRY_VERIFY_WITH_TIMEOUT(question() && question()->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(model()->downloads().size() == 1 && model()->downloads().first()->receivedBytes() > 0, 30000);
+    if (closeFirst) {
+        Form1->close();
+        QTRY_VERIFY(!Form1->isVisible());
+    }
+    m_window.close();
+    // Only a saved file stays; what the engine wrote goes too, in its own time.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), kept, 30000);
+    // Events still on their way find nothing gone wrong.
+    QTest::qWait(500);
 }
 
 void TestPageDownloads::closingAsksOnlyWhileDownloadsRun_data()
