@@ -3,6 +3,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
+
 LoopbackSite::LoopbackSite(QObject *parent)
     : QObject(parent)
 {
@@ -105,6 +108,10 @@ void LoopbackSite::answer(QTcpSocket *socket, const QString &target, const QByte
         socket->write(head + "Content-Length: " + QByteArray::number(Q_INT64_C(1) << 32) + "\r\n\r\n");
         trickle(socket);
         break;
+    case Delivery::Paced:
+        socket->write(head + "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n");
+        pace(socket, response.body);
+        break;
     case Delivery::Broken:
         socket->write(head + "Content-Length: " + QByteArray::number(response.body.size() * 10) + "\r\n\r\n"
             + response.body);
@@ -124,6 +131,24 @@ void LoopbackSite::trickle(QTcpSocket *socket)
             socket->write(QByteArray(4096, 'q'));
     });
     socket->write(QByteArray(4096, 'q'));
+    timer->start(100);
+}
+
+void LoopbackSite::pace(QTcpSocket *socket, const QByteArray &body)
+{
+    const qsizetype slice = std::max<qsizetype>(1, (body.size() + 31) / 32);
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, body, slice, sent] {
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return timer->stop();
+        socket->write(body.mid(*sent, slice));
+        *sent += slice;
+        if (*sent >= body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+        }
+    });
     timer->start(100);
 }
 

@@ -25,6 +25,7 @@ public:
         Whole, // the body at once
         Held, // the first half, the rest on releaseHeld()
         Trickle, // an endless body, a few bytes at a time
+        Paced, // the whole body in 32 slices, one every 100 ms
         Broken, // part of the body, then the connection drops
         Hang, // no answer at all
     };
@@ -66,6 +67,7 @@ private:
     void serve(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const QString &target, const QByteArray &authorization);
     void trickle(QTcpSocket *socket);
+    void pace(QTcpSocket *socket, const QByteArray &body);
 
     QTcpServer m_server;
     QHash<QString, Response> m_routes;

@@ -7,9 +7,11 @@
 #include "downloads/view/DownloadStrip.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -89,6 +91,7 @@ private slots:
     void stripIsReadableAtAnyCount();
     void modelOwnsTheDownloadsTheStripShowsThem();
     void removingARunningDownloadCancelsIt();
+    void largeDownloadRedrawsAFewTimesASecond();
 
 private:
     void startDownload(const QString &path);
@@ -115,6 +118,8 @@ void TestDownloads::initTestCase()
         {"application/pdf", "long", LoopbackSite::Delivery::Whole,
             {"Content-Disposition: attachment; filename=\"Lecture notes on linear algebra and its applications, "
              "second edition.pdf\""}});
+    m_site.route(QStringLiteral("/large.bin"),
+        {"application/octet-stream", QByteArray(32 * 1024 * 1024, 'l'), LoopbackSite::Delivery::Paced});
     m_site.route(QStringLiteral("/held.bin"),
         {"application/octet-stream", QByteArray(64 * 1024, 'h'), LoopbackSite::Delivery::Held});
 }
@@ -379,6 +384,54 @@ void TestDownloads::removingARunningDownloadCancelsIt()
     QVERIFY(!strip.isVisible());
     QTRY_VERIFY(download.isNull());
     QTRY_COMPARE_WITH_TIMEOUT(folderEntries(m_folder->path()), QStringList{}, 30000);
+}
+
+// The entry follows the engine's reports, which come about twice a second
+// however fast the body arrives; should they ever come with every slice, the
+// entry must not redraw with each. The finished state is wanted at once.
+void TestDownloads::largeDownloadRedrawsAFewTimesASecond()
+{
+    DownloadStrip strip(m_model);
+    startDownload(QStringLiteral("/large.bin"));
+    QPointer<Download> download = m_model->downloads().at(0);
+    showStrip(&strip);
+    DownloadItemWidget *item = strip.items().at(0);
+    auto *progress = item->findChild<QProgressBar *>(QStringLiteral("progress"));
+    auto *status = item->findChild<QLabel *>(QStringLiteral("status"));
+    QVERIFY(progress && status);
+
+    int reports = 0;
+    connect(download, &Download::changed, this, [&] { ++reports; });
+    int redraws = 0;
+    QString shown = progress->text();
+    // Every change of what the bar says, caught as it is made rather than
+    // sampled, so that none between two looks goes uncounted.
+    connect(progress, &QProgressBar::valueChanged, this, [&] {
+        if (progress->text() != shown)
+            ++redraws;
+        shown = progress->text();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    bool finishedShownAtOnce = false;
+    connect(download, &Download::changed, this, [&] {
+        if (download->state() != Download::State::Completed || finishedShownAtOnce)
+            return;
+        finishedShownAtOnce = !progress->isVisible() && status->isVisible()
+            && status->text() == DownloadItemWidget::formatBytes(32 * 1024 * 1024);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(download->state(), Download::State::Completed, 60000);
+    const double seconds = clock.elapsed() / 1000.0;
+    QCOMPARE(download->receivedBytes(), qint64(32 * 1024 * 1024));
+    qInfo("%d reports from the engine, %d redraws of the entry in %.2f s: %.1f a second", reports, redraws, seconds,
+        redraws / seconds);
+    // The body takes about three seconds to come; a much shorter run says
+    // too little about a rate.
+    QVERIFY2(seconds > 1.5, qPrintable(QString::number(seconds)));
+    QVERIFY2(redraws / seconds <= 5, qPrintable(QString::number(redraws / seconds)));
+    // The bar did move while it ran, so that the count means something.
+    QVERIFY(redraws > 0);
+    QVERIFY(finishedShownAtOnce);
 }
 
 QUILLORA_GUI_TEST_MAIN(TestDownloads)
