@@ -92,6 +92,19 @@ class ProgramTestCase(unittest.TestCase):
         program.close()
 
 
+def start_site(port, wait_for_port, work=None, **options):
+    """Starts the loopback site on `port`, waiting up to `wait_for_port` s for
+    another tree's run to free it; on failure removes `work` and says why."""
+    from loopback_site import LoopbackSite
+    try:
+        return LoopbackSite(port, wait_for_port=wait_for_port, **options)
+    except OSError as error:
+        if work:
+            shutil.rmtree(work, ignore_errors=True)
+        raise Failure(f"the site did not start on 127.0.0.1:{port} "
+                      f"(was the port taken for {wait_for_port} s?): {error}") from None
+
+
 def log(message):
     print(message, flush=True)
 

@@ -21,7 +21,7 @@ import unittest
 import urllib.parse
 
 import program_driver as driver
-from loopback_site import LoopbackSite
+
 
 TYPED = "c# & C++ 100% "
 PASTED = "\u00e9\u6587\u6863 r\u00e9sum\u00e9"
@@ -70,12 +70,7 @@ class SearchAndLinks(driver.ProgramTestCase):
         os.makedirs(cls.home)
         cls.records = os.path.join(cls.work, "opened.bin")
         os.makedirs(OPTIONS.screenshots, exist_ok=True)
-        try:
-            cls.site = LoopbackSite(OPTIONS.port, root=OPTIONS.site, wait_for_port=PORT_WAIT)
-        except OSError as error:
-            shutil.rmtree(cls.work, ignore_errors=True)
-            raise driver.Failure(f"the site did not start on 127.0.0.1:{OPTIONS.port} "
-                                 f"(was the port taken for {PORT_WAIT} s?): {error}") from None
+        cls.site = driver.start_site(OPTIONS.port, PORT_WAIT, work=cls.work, root=OPTIONS.site)
 
     @classmethod
     def tearDownClass(cls):

@@ -19,7 +19,7 @@ import unittest
 import urllib.parse
 
 import program_driver as driver
-from loopback_site import BEACONS, LoopbackSite
+from loopback_site import BEACONS
 
 KEYWORDS = "c# & C++ 100% \u00e9 \u65e5\u672c"
 # If any of this were taken as markup, the site would see GET /search/x or /ran.
@@ -47,14 +47,10 @@ class SearchSite(driver.ProgramTestCase):
         cls.root = os.path.join(cls.work, "site")
         shutil.copytree(OPTIONS.bundled_site, cls.root)
         cls.engine_js = os.path.join(cls.root, "search", "engine.js")
-        try:
-            cls.site = LoopbackSite(OPTIONS.port, root=cls.root, wait_for_port=PORT_WAIT,
-                                    pages={STAND_IN: f"<!DOCTYPE html><title>Stand-in</title><h1>{STAND_IN_HEADING}</h1>"},
-                                    beacons=BEACONS + (HELD,))
-        except OSError as error:
-            shutil.rmtree(cls.work, ignore_errors=True)
-            raise driver.Failure(f"the site did not start on 127.0.0.1:{OPTIONS.port} "
-                                 f"(was the port taken for {PORT_WAIT} s?): {error}") from None
+        cls.site = driver.start_site(
+            OPTIONS.port, PORT_WAIT, work=cls.work, root=cls.root,
+            pages={STAND_IN: f"<!DOCTYPE html><title>Stand-in</title><h1>{STAND_IN_HEADING}</h1>"},
+            beacons=BEACONS + (HELD,))
 
     @classmethod
     def tearDownClass(cls):

@@ -113,19 +113,32 @@ inline void waitForPageFocus(QWebEngineView *view)
         30000);
 }
 
-// The program's own start-up, less the event loop: a test drives that. Its
-// downloads, and any test that clears the download folder, go to a home of
-// the test's own, never to the user's.
+// Downloads, and any test that clears the download folder, go to a home of
+// the test's own, never to the user's. Lives as long as the test's main.
+class TestHome
+{
+public:
+    TestHome()
+    {
+        if (!m_home.isValid())
+            return;
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR"})
+            qunsetenv(variable);
+    }
+    bool isValid() const { return m_home.isValid(); }
+
+private:
+    QTemporaryDir m_home;
+};
+
+// The program's own start-up, less the event loop: a test drives that.
 #define QUILLORA_GUI_TEST_MAIN(TestObject)                                      \
     int main(int argc, char **argv)                                             \
     {                                                                           \
-        QTemporaryDir home;                                                     \
+        TestHome home;                                                          \
         if (!home.isValid())                                                    \
             return 1;                                                           \
-        qputenv("HOME", QFile::encodeName(home.path()));                        \
-        for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME",        \
-                                     "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR"})     \
-            qunsetenv(variable);                                                \
         ProgramStart start(argc, argv);                                         \
         TestObject test;                                                        \
         QTEST_SET_MAIN_SOURCE_PATH                                              \

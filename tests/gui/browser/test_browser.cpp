@@ -609,13 +609,9 @@ int main(int argc, char **argv)
     if (argc == 3 && qstrcmp(argv[1], "--close-while-busy") == 0)
         return runBusyWindow(argv[0], QUrl(QString::fromLocal8Bit(argv[2])));
 
-    // Downloads and anything the engine might store go to a home of the test's own.
-    QTemporaryDir home;
+    TestHome home;
     if (!home.isValid())
         return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR"})
-        qunsetenv(variable);
 
     ProgramStart start(argc, argv);
     TestBrowser test;

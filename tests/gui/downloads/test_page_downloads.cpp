@@ -371,13 +371,9 @@ int main(int argc, char **argv)
     if (argc == 3 && qstrcmp(argv[1], "--busy-until-signal") == 0)
         return runUntilSignal(argv[0], QUrl(QString::fromLocal8Bit(argv[2])));
 
-    // Downloads go to a home of the test's own.
-    QTemporaryDir home;
+    TestHome home;
     if (!home.isValid())
         return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR"})
-        qunsetenv(variable);
     ProgramStart start(argc, argv);
     // Tests close the window and open the next.
     QGuiApplication::setQuitOnLastWindowClosed(false);
