@@ -176,7 +176,8 @@ void Browser::addFindAndZoom()
     m_area->addKey(Qt::Key_F3, call(m_find, &FindBar::findNext));
     m_area->addKey(Qt::ShiftModifier | Qt::Key_F3, call(m_find, &FindBar::findPrevious));
 
-    // Keys the page leaves alone; a PDF's are its viewer's.
+    // Keys the page leaves alone. The engine's PDF viewer has no zoom keys, so on
+    // a PDF they change nothing; Ctrl+wheel over the document zooms the viewer.
     auto *zoom = new ZoomControl(view);
     m_area->addOverlay(zoom, Qt::AlignTop | Qt::AlignRight);
     for (const QKeyCombination key : {Qt::ControlModifier | Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Plus,
