@@ -12,7 +12,7 @@
 // Otherwise the same steps as the program's main().
 #include "search/SearchAddresses.h"
 #include "app/ProgramStart.h"
-#include "classlib/TWebBrowser.h"
+#include "browser/TWebBrowser.h"
 #include "mainwindow/Unit1.h"
 
 #include <QOpenGLWidget>

@@ -1,6 +1,6 @@
 #include "browser/EngineSetup.h"
 
-#include "browser/PreviewScheme.h"
+#include "browser/preview/PreviewScheme.h"
 
 #include <QCoreApplication>
 #include <QDir>

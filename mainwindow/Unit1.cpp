@@ -25,6 +25,7 @@ TForm1::TForm1(QWidget *parent)
     Edit1 = m_ui->Edit1;
     RadioGroup1 = m_ui->RadioGroup1;
     wb1 = m_ui->wb1;
+    connect(wb1, &TWebBrowser::focusTargetChanged, this, &TForm::reapplyTabOrder);
     btn1 = m_ui->btn1;
     bsBusinessSkinForm1 = m_ui->bsBusinessSkinForm1;
     bsSkinData1 = m_ui->bsSkinData1;

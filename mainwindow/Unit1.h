@@ -7,7 +7,7 @@
 #include "classlib/TLabel.h"
 #include "classlib/TPanel.h"
 #include "classlib/TRadioGroup.h"
-#include "classlib/TWebBrowser.h"
+#include "browser/TWebBrowser.h"
 #include "skin/TbsBusinessSkinForm.h"
 #include "skin/TbsCompressedStoredSkin.h"
 #include "skin/TbsSkinData.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ProgramStart.h"
-#include "classlib/TWebBrowser.h"
+#include "browser/TWebBrowser.h"
 #include "tests/gui/MainWindowFixture.h"
 
 #include <QApplication>

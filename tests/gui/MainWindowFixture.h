@@ -1,8 +1,8 @@
 #pragma once
 
-#include "browser/WebView.h"
+#include "browser/area/WebView.h"
 #include "classlib/TApplication.h"
-#include "classlib/TWebBrowser.h"
+#include "browser/TWebBrowser.h"
 #include "mainwindow/Unit1.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/browser/LoopbackSite.h"
 
-#include "browser/PageDialog.h"
+#include "browser/page/PageDialog.h"
 #include "desktop/DesktopShell.h"
 #include "browser/Browser.h"
 #include "downloads/Download.h"
@@ -9,8 +9,8 @@
 #include "downloads/view/DownloadItemWidget.h"
 #include "downloads/view/DownloadStrip.h"
 #include "app/ProgramStart.h"
-#include "browser/WebView.h"
-#include "classlib/TWebBrowser.h"
+#include "browser/area/WebView.h"
+#include "browser/TWebBrowser.h"
 #include "mainwindow/Unit1.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "tests/gui/GuiTestSupport.h"
 
 #include "browser/Browser.h"
-#include "browser/BrowserArea.h"
-#include "browser/WebView.h"
+#include "browser/area/BrowserArea.h"
+#include "browser/area/WebView.h"
 
 #include <QLabel>
 #include <QLineEdit>

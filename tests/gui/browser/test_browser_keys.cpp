@@ -1,12 +1,12 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/browser/LoopbackSite.h"
 
-#include "browser/BrowserArea.h"
-#include "browser/FindBar.h"
-#include "browser/LinkBubble.h"
-#include "browser/LoadingLine.h"
-#include "browser/WebView.h"
-#include "browser/ZoomControl.h"
+#include "browser/area/BrowserArea.h"
+#include "browser/area/FindBar.h"
+#include "browser/area/LinkBubble.h"
+#include "browser/area/LoadingLine.h"
+#include "browser/area/WebView.h"
+#include "browser/area/ZoomControl.h"
 
 #include <QBuffer>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "browser/LoadFailure.h"
+#include "browser/page/LoadFailure.h"
 
 #include <QTest>
 

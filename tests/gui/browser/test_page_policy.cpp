@@ -3,9 +3,9 @@
 #include "tests/gui/browser/LoopbackSite.h"
 
 #include "app/ProgramStart.h"
-#include "browser/PageDialog.h"
-#include "browser/WebPage.h"
-#include "browser/WebView.h"
+#include "browser/page/PageDialog.h"
+#include "browser/page/WebPage.h"
+#include "browser/area/WebView.h"
 #include "desktop/DesktopShell.h"
 #include "mainwindow/Unit1.h"
 

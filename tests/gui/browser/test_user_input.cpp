@@ -1,6 +1,6 @@
 #include "tests/gui/GuiTestSupport.h"
 
-#include "browser/UserInput.h"
+#include "browser/page/UserInput.h"
 
 #include <QLineEdit>
 #include <QMenu>

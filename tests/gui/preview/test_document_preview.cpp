@@ -2,9 +2,9 @@
 #include "tests/gui/browser/LoopbackSite.h"
 
 #include "browser/Browser.h"
-#include "browser/DocumentPreview.h"
-#include "browser/PreviewScheme.h"
-#include "browser/WebView.h"
+#include "browser/preview/DocumentPreview.h"
+#include "browser/preview/PreviewScheme.h"
+#include "browser/area/WebView.h"
 #include "desktop/DesktopShell.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"

@@ -2,11 +2,11 @@
 #include "tests/gui/MainWindowFixture.h"
 #include "tests/gui/browser/LoopbackSite.h"
 
-#include "browser/PagePrinter.h"
-#include "browser/PreviewScheme.h"
-#include "browser/WebView.h"
+#include "browser/print/PagePrinter.h"
+#include "browser/preview/PreviewScheme.h"
+#include "browser/area/WebView.h"
 #include "classlib/TApplication.h"
-#include "classlib/TWebBrowser.h"
+#include "browser/TWebBrowser.h"
 #include "mainwindow/Unit1.h"
 
 #include <QBuffer>

@@ -31,7 +31,8 @@ QString visibilityState()
     auto state = std::make_shared<QString>();
     Form1->wb1->page()->runJavaScript(QStringLiteral("document.visibilityState"),
                                       [state](const QVariant &value) { *state = value.toString(); });
-    QTest::qWaitFor([state] { return !state->isEmpty(); }, 10000);
+    if (!QTest::qWaitFor([state] { return !state->isEmpty(); }, 10000))
+        return QStringLiteral("(no answer from the page)");
     return *state;
 }
 

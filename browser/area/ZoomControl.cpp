@@ -1,4 +1,4 @@
-#include "browser/ZoomControl.h"
+#include "browser/area/ZoomControl.h"
 
 #include <QEvent>
 #include <QPointer>

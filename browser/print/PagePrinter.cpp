@@ -1,4 +1,4 @@
-#include "browser/PagePrinter.h"
+#include "browser/print/PagePrinter.h"
 
 #include <QMessageBox>
 #include <QPageRanges>

@@ -1,4 +1,4 @@
-#include "browser/UserInput.h"
+#include "browser/page/UserInput.h"
 
 #include <QCoreApplication>
 #include <QEvent>

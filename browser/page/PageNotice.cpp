@@ -1,4 +1,4 @@
-#include "browser/PageNotice.h"
+#include "browser/page/PageNotice.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "browser/LoadingLine.h"
+#include "browser/area/LoadingLine.h"
 
 #include <QPainter>
 #include <QWebEngineView>

@@ -1,6 +1,6 @@
-#include "browser/BrowserArea.h"
+#include "browser/area/BrowserArea.h"
 
-#include "browser/WebView.h"
+#include "browser/area/WebView.h"
 
 #include <QApplication>
 #include <QEvent>

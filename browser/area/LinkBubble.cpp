@@ -1,4 +1,4 @@
-#include "browser/LinkBubble.h"
+#include "browser/area/LinkBubble.h"
 
 #include <QResizeEvent>
 #include <QUrl>

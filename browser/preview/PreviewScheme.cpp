@@ -1,4 +1,4 @@
-#include "browser/PreviewScheme.h"
+#include "browser/preview/PreviewScheme.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "browser/FindBar.h"
+#include "browser/area/FindBar.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

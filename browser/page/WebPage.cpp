@@ -1,12 +1,12 @@
-#include "browser/WebPage.h"
+#include "browser/page/WebPage.h"
 
-#include "browser/BrowserArea.h"
-#include "browser/LoadFailure.h"
-#include "browser/PageNotice.h"
-#include "browser/PreviewScheme.h"
-#include "browser/PrintableText.h"
-#include "browser/UserInput.h"
-#include "browser/WebView.h"
+#include "browser/area/BrowserArea.h"
+#include "browser/page/LoadFailure.h"
+#include "browser/page/PageNotice.h"
+#include "browser/preview/PreviewScheme.h"
+#include "browser/page/PrintableText.h"
+#include "browser/page/UserInput.h"
+#include "browser/area/WebView.h"
 #include "desktop/DesktopShell.h"
 
 #include <QAuthenticator>

@@ -1,8 +1,8 @@
-#include "browser/DocumentPreview.h"
+#include "browser/preview/DocumentPreview.h"
 
-#include "browser/BrowserArea.h"
-#include "browser/PreviewScheme.h"
-#include "browser/WebView.h"
+#include "browser/area/BrowserArea.h"
+#include "browser/preview/PreviewScheme.h"
+#include "browser/area/WebView.h"
 #include "desktop/DesktopShell.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"

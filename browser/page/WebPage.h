@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/PageDialog.h"
+#include "browser/page/PageDialog.h"
 
 #include <QPointer>
 #include <QUrl>

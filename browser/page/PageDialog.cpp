@@ -1,4 +1,4 @@
-#include "browser/PageDialog.h"
+#include "browser/page/PageDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

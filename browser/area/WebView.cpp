@@ -1,4 +1,4 @@
-#include "browser/WebView.h"
+#include "browser/area/WebView.h"
 
 #include "browser/EngineSetup.h"
 #include "desktop/DesktopShell.h"

@@ -1,4 +1,4 @@
-#include "browser/PrintableText.h"
+#include "browser/page/PrintableText.h"
 
 #include <QList>
 

@@ -1,10 +1,9 @@
-#include "classlib/TWebBrowser.h"
+#include "browser/TWebBrowser.h"
 
 #include "browser/Browser.h"
-#include "browser/DocumentPreview.h"
-#include "browser/WebPage.h"
-#include "browser/WebView.h"
-#include "classlib/TForm.h"
+#include "browser/preview/DocumentPreview.h"
+#include "browser/page/WebPage.h"
+#include "browser/area/WebView.h"
 
 #include <QEvent>
 #include <QWebEnginePage>
@@ -88,6 +87,5 @@ void TWebBrowser::keepFocusProxyInTabOrder()
     // them as one.
     setFocusProxy(nullptr);
     setFocusProxy(view());
-    if (auto *form = qobject_cast<TForm *>(window()))
-        form->reapplyTabOrder();
+    emit focusTargetChanged();
 }

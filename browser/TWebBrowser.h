@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/BrowserArea.h"
+#include "browser/area/BrowserArea.h"
 
 #include <QPointer>
 
@@ -36,6 +36,11 @@ public:
     DownloadManager *downloads() const;
     // Null until the first download starts.
     DownloadStrip *downloadStrip() const;
+
+signals:
+    // The widget that really takes the keyboard has changed; the window puts
+    // it at the browser's place in its tab order again.
+    void focusTargetChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
