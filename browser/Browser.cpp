@@ -15,7 +15,6 @@
 #include "downloads/DownloadManager.h"
 #include "downloads/view/DownloadStrip.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -39,6 +38,12 @@ Browser::Browser(BrowserArea *area)
         m_area->addBar(m_strip, BrowserArea::BarPlace::Downloads);
     });
 
+    auto *previews = new PreviewScheme(m_profile);
+    m_profile->installUrlSchemeHandler(PreviewScheme::name(), previews);
+    m_preview = new DocumentPreview(area, m_downloads, previews, this);
+    // A preview loads as a search does: never under a question of the page.
+    connect(m_preview, &DocumentPreview::showRequested, this, [this](const QUrl &url) { m_page->navigate(url); });
+
     usePage(new WebPage(m_profile, this));
     // A question of the page is the first thing Escape ends.
     area->addEscapeHandler(BrowserArea::EscapeStep::PageDialog, [this] { return m_page && m_page->endDialogs(); });
@@ -51,26 +56,16 @@ Browser::Browser(BrowserArea *area)
     print->setContext(Qt::WindowShortcut);
     connect(print, &QShortcut::activated, printer, &PagePrinter::print);
 
-    auto *previews = new PreviewScheme(m_profile);
-    m_profile->installUrlSchemeHandler(PreviewScheme::name(), previews);
-    m_preview = new DocumentPreview(area, m_downloads, previews, this);
     addNavigation();
     addFindAndZoom();
 
     // A page may not fill the Downloads folder on its own: what the user did
     // not ask for is counted, and asked about from the second download on.
     m_downloads->setUserStartedCheck([input = m_userInput] { return input->take(); });
-    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
-        if (m_userInput->isRecent())
-            userNavigates();
-    });
 
     // The program never deletes its window; the engine must still see the
     // page go before the profile, and running downloads must not leave files.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Browser::release);
-    // The area may be moved into its window after this; the window's close
-    // is seen wherever it is.
-    qApp->installEventFilter(this);
 }
 
 namespace {
@@ -88,18 +83,7 @@ void Browser::setQuitQuestionHook(QuitQuestionHook hook)
     quitQuestionHook() = std::move(hook);
 }
 
-bool Browser::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Close && watched == m_area->window() && watched != m_area) {
-        if (!userLetsDownloadsGo(m_area->window())) {
-            event->ignore();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-bool Browser::userLetsDownloadsGo(QWidget *window) const
+bool Browser::mayClose(QWidget *window) const
 {
     const int running = m_downloads ? m_downloads->runningCount() : 0;
     if (running == 0)
@@ -146,10 +130,20 @@ PagePrinter *Browser::printer() const
     return m_printer;
 }
 
-void Browser::userNavigates()
+void Browser::navigate(const QUrl &url)
 {
+    if (m_page)
+        m_page->navigate(url);
+}
+
+void Browser::userNavigated()
+{
+    // What the last page was allowed or refused ends with it, and a
+    // conversion started there would take the user back.
     if (m_downloads)
         m_downloads->userNavigated();
+    if (m_preview)
+        m_preview->cancel();
 }
 
 void Browser::addFindAndZoom()
@@ -205,6 +199,8 @@ void Browser::usePage(WebPage *page)
         if (m_printer)
             m_printer->print();
     });
+    connect(page, &WebPage::userNavigated, this, &Browser::userNavigated);
+    connect(page, &QWebEnginePage::loadingChanged, m_preview, &DocumentPreview::pageLoadingChanged);
     connect(page, &WebPage::stuckOnLeaving, this, [this, page](const QUrl &target) {
         if (page != m_page || page->isAnswering())
             return;

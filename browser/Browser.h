@@ -36,12 +36,13 @@ public:
     // Ctrl+P and the view's menu print what the page shows through it.
     PagePrinter *printer() const;
     DownloadManager *downloads() const { return m_downloads; }
-    // The user is going to another page (a search, a link): what the page
-    // was allowed or refused ends with it.
-    void userNavigates();
+    // A search: the page's open question ends first.
+    void navigate(const QUrl &url);
 
-    // Closing the window while downloads run asks first; the hook answers
-    // instead of a message box (true: quit), so that tests never block.
+    // Whether `window` may close: while downloads run the user is asked
+    // first. The hook answers instead of a message box (true: quit), so
+    // that tests never block.
+    bool mayClose(QWidget *window) const;
     using QuitQuestionHook = std::function<bool(const QString &question)>;
     static void setQuitQuestionHook(QuitQuestionHook hook);
 
@@ -51,11 +52,9 @@ public:
     DocumentPreview *documentPreview() const { return m_preview; }
     FindBar *findBar() const { return m_find; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    bool userLetsDownloadsGo(QWidget *window) const;
+    // Every page says it once, whichever page the area shows now.
+    void userNavigated();
     // Loading, reloading, back and forward.
     void addNavigation();
     // Finding text, the hovered link's address, zooming.

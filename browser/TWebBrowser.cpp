@@ -1,7 +1,6 @@
 #include "browser/TWebBrowser.h"
 
 #include "browser/Browser.h"
-#include "browser/preview/DocumentPreview.h"
 #include "browser/page/WebPage.h"
 #include "browser/area/WebView.h"
 
@@ -24,15 +23,15 @@ TWebBrowser::~TWebBrowser()
 
 void TWebBrowser::Navigate(const QString &address)
 {
-    // A new search ends the conversion of the last document clicked.
-    if (DocumentPreview *preview = m_browser->documentPreview())
-        preview->cancel();
     // Addresses arrive fully encoded; QUrl keeps them as they are, except
     // that it writes escaped unreserved characters (%7E) plainly, which
     // RFC 3986 defines as the same address.
-    m_browser->userNavigates();
-    // A question the page is asking ends first.
-    m_browser->page()->navigate(QUrl(address, QUrl::StrictMode));
+    m_browser->navigate(QUrl(address, QUrl::StrictMode));
+}
+
+bool TWebBrowser::mayClose()
+{
+    return m_browser->mayClose(window());
 }
 
 QWebEnginePage *TWebBrowser::page() const

@@ -23,6 +23,8 @@ public:
     ~TWebBrowser() override;
 
     void Navigate(const QString &address);
+    // Closing the window now would end running downloads: the user says.
+    bool mayClose();
     // Out of sight though its window is shown (rolled up, say), the page is
     // told it is hidden, and the engine stops drawing it; its downloads go on.
     void setPageVisible(bool visible);

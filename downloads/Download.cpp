@@ -34,6 +34,8 @@ Download::Download(QWebEngineDownloadRequest *request, DownloadFolder *folder, c
     : QObject(parent)
     , m_folder(folder)
     , m_fileName(fileName)
+    , m_mimeType(request->mimeType())
+    , m_suggestedFileName(request->suggestedFileName())
     // Numbers only: no name the engine makes of it by adding its suffix can
     // be the name of another download.
     , m_partialName(QStringLiteral("download-%1").arg(request->id()))

@@ -34,6 +34,9 @@ public:
     State state() const { return m_state; }
     bool isRunning() const { return m_state == State::Running; }
     QString fileName() const { return m_fileName; }
+    // What the server said it is, and the name it or the page suggested.
+    QString mimeType() const { return m_mimeType; }
+    QString suggestedFileName() const { return m_suggestedFileName; }
     QString directory() const;
     QString filePath() const;
     // Where the engine writes it while it runs.
@@ -69,6 +72,8 @@ private:
     QPointer<QWebEngineDownloadRequest> m_request;
     DownloadFolder *m_folder = nullptr;
     QString m_fileName;
+    QString m_mimeType;
+    QString m_suggestedFileName;
     QString m_partialName;
     QString m_privateFolder;
     bool m_held = false;

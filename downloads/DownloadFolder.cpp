@@ -73,7 +73,7 @@ DownloadFolder::DownloadFolder(const QString &path)
 
 DownloadFolder::~DownloadFolder()
 {
-    removePrivateFolderIfEmpty();
+    removePrivateFolder();
 }
 
 QString DownloadFolder::filePath(const QString &name) const
@@ -126,10 +126,10 @@ QString DownloadFolder::privateFolder(QString *error)
     return m_private;
 }
 
-bool DownloadFolder::removePrivateFolderIfEmpty()
+bool DownloadFolder::removePrivateFolder()
 {
-    // rmdir removes only an empty folder.
-    if (!m_private.isEmpty() && QDir().rmdir(m_private))
+    // Links in it are removed, never followed.
+    if (!m_private.isEmpty() && QDir(m_private).removeRecursively())
         m_private.clear();
     return m_private.isEmpty();
 }

@@ -18,7 +18,7 @@ class DownloadFolder
 
 public:
     explicit DownloadFolder(const QString &path);
-    // Removes the private folder if it is empty.
+    // Removes the private folder and whatever is left in it.
     ~DownloadFolder();
 
     DownloadFolder(const DownloadFolder &) = delete;
@@ -41,9 +41,10 @@ public:
     QString privateFolder(QString *error);
     // The engine adds this to a name while it writes under it.
     static QString engineSuffix() { return QStringLiteral(".download"); }
-    // Removes the private folder if nothing is left in it; false while it
-    // is there.
-    bool removePrivateFolderIfEmpty();
+    // Removes the private folder with everything in it, once nothing is
+    // written there any more: all of it is what the engine wrote for the
+    // program's own downloads. False while it is there.
+    bool removePrivateFolder();
 
     // Moves a finished file in under `name`, or the next free name if `name`
     // appeared meanwhile; never replaces anything. Returns the name it got,

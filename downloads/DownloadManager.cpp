@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -67,18 +66,12 @@ void DownloadManager::cancelAll()
 
 void DownloadManager::tidyFolder()
 {
-    // A download just accepted may not have written yet: the private folder
-    // goes only when nothing runs.
-    if (runningCount() != 0 || !m_held.isEmpty()) {
-        m_tidyTries = 0;
-        return;
-    }
-    // The engine removes what it wrote for a cancelled download in its own
-    // time; the folder goes once that is done.
-    if (m_folder->removePrivateFolderIfEmpty())
-        m_tidyTries = 0;
-    else if (m_tidyTries++ < 40)
-        QTimer::singleShot(250, this, &DownloadManager::tidyFolder);
+    // Once nothing runs or waits, nothing more is written in the private
+    // folder: what the engine wrote for cancelled downloads goes with it
+    // now, whenever the engine would have come round to removing it. What
+    // it would still write finds no folder to write in.
+    if (runningCount() == 0 && m_held.isEmpty())
+        m_folder->removePrivateFolder();
 }
 
 QString DownloadManager::downloadFolder()
@@ -123,11 +116,13 @@ void DownloadManager::answer(bool allow)
         dropHeld();
         return;
     }
+    // All of them are the model's before the first is let out: one that
+    // finishes tidies the private folder, where the others still are.
     const QList<Download *> held = std::exchange(m_held, {});
-    for (Download *download : held) {
-        download->release();
+    for (Download *download : held)
         start(download);
-    }
+    for (Download *download : held)
+        download->release();
     emit askingChanged(false);
 }
 

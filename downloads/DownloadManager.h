@@ -76,6 +76,5 @@ private:
     QList<Download *> m_held;
     std::function<bool()> m_userStarted;
     int m_startedByPage = 0;
-    int m_tidyTries = 0;
     PageAnswer m_pageAnswer = PageAnswer::None;
 };

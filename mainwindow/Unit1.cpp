@@ -6,6 +6,7 @@
 #include "links/OutboundLinks.h"
 #include "search/SearchAddresses.h"
 
+#include <QCloseEvent>
 #include <QShortcut>
 
 TForm1 *Form1 = nullptr;
@@ -108,4 +109,13 @@ void TForm1::Edit1KeyDown(QObject *Sender, quint16 &Key, TShiftState)
 {
     if (Key == 13)
         Button1Click(Sender);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (!wb1->mayClose()) {
+        event->ignore();
+        return;
+    }
+    TForm::closeEvent(event);
 }

@@ -51,6 +51,9 @@ public slots:
     void FormShow(QObject *Sender);
     void Edit1KeyDown(QObject *Sender, quint16 &Key, TShiftState Shift);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void applySizingRule();
     void focusKeywordBox();

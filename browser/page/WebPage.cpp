@@ -146,6 +146,7 @@ void WebPage::userNavigates(const QUrl &target)
         m_quiet = false;
         m_asked = 0;
     }
+    emit userNavigated(target);
 }
 
 void WebPage::rearmIfArrived(const QUrl &url, bool finished)
@@ -300,9 +301,12 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
         return isMainFrame
             && (type == NavigationTypeTyped || type == NavigationTypeBackForward || type == NavigationTypeReload);
     }
-    if (isMainFrame && (type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted) && m_input
-        && m_input->isRecent() && loadsInView(url))
-        userNavigates(url);
+    if (isMainFrame && type != NavigationTypeTyped && m_input && m_input->isRecent() && loadsInView(url)) {
+        if (type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted)
+            userNavigates(url);
+        else
+            emit userNavigated(url);
+    }
     if (isMainFrame ? loadsInView(url) : isFrameContent(url))
         return true;
     if (isMainFrame && type == NavigationTypeLinkClicked && goesToShell(url))

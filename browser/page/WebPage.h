@@ -56,6 +56,9 @@ public:
     void triggerAction(WebAction action, bool checked = false) override;
 
 signals:
+    // The user is going somewhere: a search, Back, Forward, Reload, a link
+    // or form of the page they pressed on. What the page was allowed ends.
+    void userNavigated(const QUrl &target);
     // The page went on asking after the user told it to go to target: its
     // script never returns to let the next page in. Only a page of its own
     // (a renderer of its own) gets there.

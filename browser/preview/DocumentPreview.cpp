@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -51,15 +50,8 @@ DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, 
     m_tick->setInterval(1000);
     connect(m_tick, &QTimer::timeout, this, &DocumentPreview::updateSeconds);
 
-    // After the download manager's own connection, so the download exists.
-    connect(m_view->page()->profile(), &QWebEngineProfile::downloadRequested, this, &DocumentPreview::considerDownload);
+    connect(downloads, &DownloadManager::downloadStarted, this, &DocumentPreview::considerDownload);
     connect(m_view, &QWebEngineView::urlChanged, this, &DocumentPreview::showForUrl);
-    // A page loading since the click is where the user is now: the preview
-    // would take them away from it.
-    connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && !PreviewScheme::isPreview(info.url()))
-            cancel();
-    });
     connect(qApp, &QApplication::focusChanged, this, &DocumentPreview::keepFocusInDocument);
 
     {
@@ -141,18 +133,19 @@ QWidget *DocumentPreview::makeBar(const QString &objectName)
     return bar;
 }
 
-void DocumentPreview::considerDownload(QWebEngineDownloadRequest *request)
+void DocumentPreview::pageLoadingChanged(const QWebEngineLoadingInfo &info)
 {
-    const QString extension = DocumentKind::previewExtension(request->mimeType(), request->suggestedFileName());
-    if (extension.isEmpty())
-        return;
-    Download *download = nullptr;
-    for (Download *candidate : m_downloads ? m_downloads->downloads() : QList<Download *>()) {
-        if (candidate->isRunning() && candidate->id() == request->id())
-            download = candidate;
-    }
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && !PreviewScheme::isPreview(info.url()))
+        cancel();
+}
+
+void DocumentPreview::considerDownload(Download *download)
+{
     // A page's own download is saved, never converted.
-    if (!download || !download->isUserStarted())
+    if (!download->isRunning() || !download->isUserStarted())
+        return;
+    const QString extension = DocumentKind::previewExtension(download->mimeType(), download->suggestedFileName());
+    if (extension.isEmpty())
         return;
     const DocumentConverter::Availability availability = m_converter->availability();
     if (availability != DocumentConverter::Availability::Ready) {
@@ -214,9 +207,7 @@ void DocumentPreview::converted(DocumentConverter::Ticket ticket, const QString 
     const QUrl url = m_scheme->publish(pdfPath, m_converting.name);
     m_originals.insert(url.host(), m_converting);
     m_sinceShown.start();
-    if (m_view)
-        m_view->load(url);
-    emit previewLoading(url);
+    emit showRequested(url);
 }
 
 void DocumentPreview::failed(DocumentConverter::Ticket ticket, const QString &reason)

@@ -17,7 +17,7 @@ class QProgressBar;
 class QTimer;
 class QToolButton;
 class QUrl;
-class QWebEngineDownloadRequest;
+class QWebEngineLoadingInfo;
 class QWebEngineView;
 class QWidget;
 
@@ -40,10 +40,13 @@ public:
     bool isConverting() const { return m_ticket != 0; }
     // Ends a running conversion; false when there was none.
     bool cancel();
+    // What the shown page loads. A page loading since the click is where the
+    // user is now: the preview would take them away from it.
+    void pageLoadingChanged(const QWebEngineLoadingInfo &info);
 
 signals:
-    // A preview has been handed to the view (its address).
-    void previewLoading(const QUrl &url);
+    // A converted document is ready to be shown at `url`.
+    void showRequested(const QUrl &url);
     void previewFailed(const QString &message);
 
 private:
@@ -52,7 +55,7 @@ private:
         QString name;
     };
 
-    void considerDownload(QWebEngineDownloadRequest *request);
+    void considerDownload(Download *download);
     void downloadFinished(Download *download, const QString &extension);
     void converted(DocumentConverter::Ticket ticket, const QString &pdfPath);
     void failed(DocumentConverter::Ticket ticket, const QString &reason);

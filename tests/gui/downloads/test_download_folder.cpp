@@ -172,19 +172,25 @@ void TestDownloadFolder::privateFolderIsTheProgramsAlone()
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(folder.privateFolder(&error), privatePath);
 
-        // Left while something is in it; gone once it is empty.
+        // What the engine left in it goes with it; a link in it is removed,
+        // never followed.
         writeFile(QDir(privatePath).filePath(QStringLiteral("download-1")), "partial");
-        folder.removePrivateFolderIfEmpty();
-        QVERIFY(QFileInfo(privatePath).isDir());
-        QCOMPARE(folder.moveIn(QDir(privatePath).filePath(QStringLiteral("download-1")), QStringLiteral("a.pdf")),
-            QStringLiteral("a.pdf"));
-        folder.removePrivateFolderIfEmpty();
+        writeFile(QDir(privatePath).filePath(QStringLiteral("download-2.download")), "partial");
+        const QString outside = m_dir->filePath(QStringLiteral("outside.txt"));
+        writeFile(outside, "kept");
+        QVERIFY(QFile::link(outside, QDir(privatePath).filePath(QStringLiteral("download-3"))));
+        QVERIFY(folder.removePrivateFolder());
         QVERIFY(!QFileInfo::exists(privatePath));
-        // Made again when needed.
+        QCOMPARE(contents(outside), QByteArray("kept"));
+        // Made again when needed; a finished file moved out stays.
         privatePath = folder.privateFolder(&error);
         QVERIFY(QFileInfo(privatePath).isDir());
+        writeFile(QDir(privatePath).filePath(QStringLiteral("download-4")), "whole");
+        QCOMPARE(folder.moveIn(QDir(privatePath).filePath(QStringLiteral("download-4")), QStringLiteral("a.pdf")),
+            QStringLiteral("a.pdf"));
+        writeFile(QDir(privatePath).filePath(QStringLiteral("download-5.download")), "partial");
     }
-    // And gone with the folder object.
+    // And gone with the folder object, with what was left in it.
     QVERIFY(!QFileInfo::exists(privatePath));
     QCOMPARE(entries(path), QStringList{"a.pdf"});
 }

@@ -6,6 +6,7 @@
 #include "browser/Browser.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
+#include "browser/page/PageDialog.h"
 #include "downloads/view/DownloadStrip.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 #include <csignal>
 #include <cstdio>
@@ -46,6 +48,9 @@ private slots:
     void pageStartsOneDownloadThenAsks_data();
     void pageStartsOneDownloadThenAsks();
     void userClicksAreNeverHeldBack();
+    void replacedPageStillFollowsTheUser();
+    void whatTheEngineLeftGoesWithThePrivateFolder_data();
+    void whatTheEngineLeftGoesWithThePrivateFolder();
     void closingWhileDownloadsAreHeldLeavesNothing_data();
     void closingWhileDownloadsAreHeldLeavesNothing();
     void closingAsksOnlyWhileDownloadsRun_data();
@@ -59,6 +64,7 @@ private:
     DownloadManager *model() const { return Form1->wb1->downloads(); }
     QWidget *question() const;
     void answer(const char *button);
+    void leaveAPageThatKeepsAsking();
 
     MainWindowFixture m_window;
     LoopbackSite m_site;
@@ -83,6 +89,18 @@ void TestPageDownloads::initTestCase()
                       " const f = document.createElement('iframe'); f.style.display = 'none';"
                       " f.src = '/trickle.bin?frame=' + i; document.body.appendChild(f); }</script></body>"});
     m_site.route(QStringLiteral("/hang"), {"text/html", {}, LoopbackSite::Delivery::Hang});
+    {
+        QFile asking(QFINDTESTDATA(QStringLiteral("../../fixtures/pages/dialog-loop.html")));
+        QVERIFY(asking.open(QIODevice::ReadOnly));
+        m_site.route(QStringLiteral("/dialog-loop"), {"text/html", asking.readAll()});
+    }
+    m_site.route(QStringLiteral("/landing"), {"text/html", "<!doctype html><title>Landing</title><p>Landed</p>"});
+    // The flood, with a link across the page to the flood again.
+    m_site.route(QStringLiteral("/flood-then-link"),
+        {"text/html", fixture(QStringLiteral("flood.html"))
+                          .replace("<p>Nothing to see here.</p>",
+                              "<a href=\"/flood\" style=\"position:fixed;left:0;top:0;width:100%;height:100%;"
+                              "display:block;background:#cde\">again</a>")});
     m_folder = DownloadManager::downloadFolder();
     QVERIFY(m_folder.startsWith(QDir::homePath()));
 }
@@ -96,6 +114,7 @@ void TestPageDownloads::init()
 void TestPageDownloads::cleanup()
 {
     Browser::setQuitQuestionHook({});
+    PageDialog::setShownHook({});
     m_window.close();
     QDir(m_folder).removeRecursively();
 }
@@ -207,6 +226,80 @@ void TestPageDownloads::userClicksAreNeverHeldBack()
         QVERIFY(!question() || !question()->isVisible());
     }
     QCOMPARE(savedFiles(), (QStringList{"file (1).bin", "file (2).bin", "file.bin"}));
+}
+
+// A page that goes on asking after the user left it is replaced by a page of
+// its own; the user's navigations must still reach the downloads through it.
+void TestPageDownloads::leaveAPageThatKeepsAsking()
+{
+    const QPointer<QWebEnginePage> asking = Form1->wb1->page();
+    const QUrl landing = m_site.url(QStringLiteral("/landing"));
+    // The engine waits inside the page for each answer, so the user's search
+    // comes from within that wait.
+    bool searched = false;
+    PageDialog::setShownHook([&](PageDialog *) {
+        if (std::exchange(searched, true))
+            return;
+        QTimer::singleShot(0, Form1, [landing] { Form1->wb1->Navigate(landing.toString()); });
+    });
+    Form1->wb1->Navigate(m_site.url(QStringLiteral("/dialog-loop")).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(searched && !asking, 30000);
+    PageDialog::setShownHook({});
+    QVERIFY(Form1->wb1->page() != asking);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->wb1->view()->url(), landing, 30000);
+}
+
+void TestPageDownloads::replacedPageStillFollowsTheUser()
+{
+    CHECKED(leaveAPageThatKeepsAsking());
+    const int before = m_site.requestCount(QStringLiteral("/file.bin"));
+    QSignalSpy offered(Form1->wb1->page()->profile(), &QWebEngineProfile::downloadRequested);
+    CHECKED(loadPage(QStringLiteral("/flood-then-link")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_site.requestCount(QStringLiteral("/file.bin")) - before, 8, 30000);
+    // All of them, so that none comes late and is taken for the click's.
+    QTRY_COMPARE_WITH_TIMEOUT(int(offered.size()), 8, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(question() && question()->isVisible(), 30000);
+    CHECKED(answer("blockButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 1, 30000);
+
+    // The user clicks the link: the block was this page's alone, and the
+    // next page may again start one download of its own before it is asked.
+    clickOn(Form1->wb1->view(), {40, 40});
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->wb1->view()->url(), m_site.url(QStringLiteral("/flood")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(question()->isVisible(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 3, 30000);
+}
+
+void TestPageDownloads::whatTheEngineLeftGoesWithThePrivateFolder_data()
+{
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("the page's downloads blocked") << false;
+    QTest::newRow("the window closed") << true;
+}
+
+// The engine removes what it wrote for a cancelled download in its own time,
+// on a busy machine long after the download ended. Nothing of it may stay.
+void TestPageDownloads::whatTheEngineLeftGoesWithThePrivateFolder()
+{
+    QFETCH(bool, closeWindow);
+    Browser::setQuitQuestionHook([](const QString &) { return true; });
+    CHECKED(loadPage(QStringLiteral("/flood")));
+    QTRY_VERIFY_WITH_TIMEOUT(question() && question()->isVisible(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(savedFiles(), QStringList{"file.bin"}, 30000);
+    const QStringList privateFolders = QDir(m_folder).entryList({QStringLiteral(".quillora-*")}, QDir::Dirs | QDir::Hidden);
+    QCOMPARE(privateFolders.size(), 1);
+    {
+        QFile late(QDir(QDir(m_folder).filePath(privateFolders.first())).filePath(QStringLiteral("download-999.download")));
+        QVERIFY(late.open(QIODevice::WriteOnly));
+        late.write("what the engine has not removed yet");
+    }
+    if (closeWindow)
+        m_window.close();
+    else
+        CHECKED(answer("blockButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{"file.bin"},
+        30000);
 }
 
 void TestPageDownloads::closingWhileDownloadsAreHeldLeavesNothing_data()

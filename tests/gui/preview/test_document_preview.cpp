@@ -4,6 +4,7 @@
 #include "browser/Browser.h"
 #include "browser/preview/DocumentPreview.h"
 #include "browser/preview/PreviewScheme.h"
+#include "browser/page/PageDialog.h"
 #include "browser/area/WebView.h"
 #include "desktop/DesktopShell.h"
 #include "downloads/Download.h"
@@ -19,12 +20,14 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEngineHistory>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 
 #include <memory>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -131,6 +134,7 @@ private:
     void loadPage(const QString &pathAndQuery);
     void clickDocument(const QString &name);
     void usePreview(const QString &name, const QString &phrase);
+    void leaveAPageThatKeepsAsking();
 
     LoopbackSite m_site;
     MainWindowFixture m_window;
@@ -167,6 +171,11 @@ void TestDocumentPreview::initTestCase()
         {"text/html",
             "<!doctype html><title>Starting</title><a id=\"a\" href=\"/docs/report.docx\">get it</a>"
             "<script>document.getElementById('a').click();</script>"});
+    {
+        QFile asking(QFINDTESTDATA(QStringLiteral("../../fixtures/pages/dialog-loop.html")));
+        QVERIFY(asking.open(QIODevice::ReadOnly));
+        m_site.route(QStringLiteral("/dialog-loop"), {"text/html", asking.readAll()});
+    }
     m_folder = DownloadManager::downloadFolder();
 }
 
@@ -184,6 +193,7 @@ void TestDocumentPreview::init()
 
 void TestDocumentPreview::cleanup()
 {
+    PageDialog::setShownHook({});
     if (Form1 && !m_workFolder.isEmpty())
         QCOMPARE(preview()->converter()->workFolder(), m_workFolder);
     m_window.close();
@@ -218,6 +228,27 @@ void TestDocumentPreview::loadPage(const QString &pathAndQuery)
             return *painted;
         }(),
         120000);
+}
+
+// A page that goes on asking after the user left it is replaced by a page of
+// its own.
+void TestDocumentPreview::leaveAPageThatKeepsAsking()
+{
+    const QPointer<QWebEnginePage> asking = view()->page();
+    const QUrl landing = m_site.url(QStringLiteral("/landing"));
+    // The engine waits inside the page for each answer, so the user's search
+    // comes from within that wait.
+    bool searched = false;
+    PageDialog::setShownHook([&](PageDialog *) {
+        if (std::exchange(searched, true))
+            return;
+        QTimer::singleShot(0, Form1, [this, landing] { browser()->Navigate(landing.toString()); });
+    });
+    browser()->Navigate(m_site.url(QStringLiteral("/dialog-loop")).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(searched && !asking, 60000);
+    PageDialog::setShownHook({});
+    QVERIFY(view()->page() != asking);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), landing, 60000);
 }
 
 // The user clicks a link to the document; it is saved in Downloads as it
@@ -342,6 +373,8 @@ void TestDocumentPreview::slowConversionIsCancelled_data()
     QTest::newRow("by a new search") << "search";
     QTest::newRow("by Escape") << "escape";
     QTest::newRow("by going to another page") << "page";
+    // Its renderer never let the next page in, so that page has one of its own.
+    QTest::newRow("by going to another page, on a page that replaced one that kept asking") << "replaced page";
 }
 
 void TestDocumentPreview::slowConversionIsCancelled()
@@ -361,6 +394,10 @@ void TestDocumentPreview::slowConversionIsCancelled()
     }
     preview()->converter()->setTools(tools);
     QSignalSpy failures(preview(), &DocumentPreview::previewFailed);
+    if (how == QLatin1String("replaced page")) {
+        CHECKED(leaveAPageThatKeepsAsking());
+        how = QStringLiteral("page");
+    }
 
     CHECKED(clickDocument(QStringLiteral("report.docx")));
     QTRY_VERIFY_WITH_TIMEOUT(visible("previewProgress"), 60000);
