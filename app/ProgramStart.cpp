@@ -1,6 +1,7 @@
 #include "app/ProgramStart.h"
 
 #include "browser/EngineSetup.h"
+#include "skin/ControlStyle.h"
 
 ProgramStart::Preparation::Preparation()
 {
@@ -14,6 +15,7 @@ ProgramStart::ProgramStart(char *program)
 {
     m_application.Initialize();
     m_application.setTitle(QStringLiteral("Quillora"));
+    QApplication::setStyle(new ControlStyle);
 }
 
 ProgramStart::ProgramStart(int &argc, char **argv)
@@ -21,4 +23,5 @@ ProgramStart::ProgramStart(int &argc, char **argv)
 {
     m_application.Initialize();
     m_application.setTitle(QStringLiteral("Quillora"));
+    QApplication::setStyle(new ControlStyle);
 }

@@ -1,9 +1,12 @@
 #include "skin/MenuStyle.h"
 
+#include "skin/ControlStyle.h"
+
 #include <QStyleOptionMenuItem>
 
 MenuStyle::MenuStyle(int itemHeight)
-    : m_itemHeight(itemHeight)
+    : QProxyStyle(new ControlStyle)
+    , m_itemHeight(itemHeight)
 {
 }
 

@@ -2,7 +2,7 @@
 
 #include <QProxyStyle>
 
-// The application's style, with menu items of one fixed height.
+// The application's own style, with menu items of one fixed height.
 class MenuStyle : public QProxyStyle
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "skin/SkinLook.h"
 
+#include "skin/Contrast.h"
+
 #include <QFile>
 #include <QSettings>
 
@@ -72,13 +74,6 @@ private:
     QString m_error;
 };
 
-// Relative luminance of a colour in sRGB, from 0 for black to 1 for white.
-qreal luminance(const QColor &c)
-{
-    auto linear = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-
 void readColours(Reader &r, const QString &prefix, SkinLook &look)
 {
     auto key = [&prefix](const char *section, const char *name) {
@@ -125,7 +120,8 @@ SkinLook SkinLook::builtIn(Tone tone)
     look.outlineActive = QColor(0x5a, 0x8f, 0xd8);
     look.outlineInactive = QColor(0x50, 0x53, 0x58);
     look.captionFillActive = QColor(0x2b, 0x2d, 0x30);
-    look.captionFillInactive = QColor(0x33, 0x35, 0x38);
+    // Behind the button-shadow colour, which a dark desktop makes near black.
+    look.captionFillInactive = QColor(0x70, 0x73, 0x78);
     look.captionSeparator = QColor(0x45, 0x48, 0x4c);
     look.buttonHoverFill = QColor(0x3e, 0x41, 0x46);
     look.buttonPressedFill = QColor(0x4b, 0x4f, 0x55);
@@ -137,7 +133,7 @@ SkinLook::Tone SkinLook::toneFor(const QColor &window)
     // Where white and black text stand out equally: (1 + 0.05) / (L + 0.05)
     // equals (L + 0.05) / 0.05.
     const qreal balance = std::sqrt(1.05 * 0.05) - 0.05;
-    return luminance(window) < balance ? Dark : Light;
+    return contrast::luminance(window) < balance ? Dark : Light;
 }
 
 std::optional<SkinLook> SkinLook::read(const QString &path, QString *error, Tone tone)

@@ -18,7 +18,10 @@ QToolButton *button(const QString &name, const QString &text, const QString &tip
     b->setObjectName(name);
     b->setText(text);
     b->setToolTip(tip);
-    b->setAutoRaise(true);
+    // The marks are thin strokes: bold, they read as well as words.
+    QFont font = b->font();
+    font.setBold(true);
+    b->setFont(font);
     return b;
 }
 

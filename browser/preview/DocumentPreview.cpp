@@ -27,7 +27,6 @@ QToolButton *makeButton(const QString &name, const QString &text, QWidget *paren
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setText(text);
-    button->setAutoRaise(true);
     button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
@@ -99,6 +98,8 @@ DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, 
         m_noteText->setTextInteractionFlags(Qt::TextSelectableByMouse);
         auto *dismiss = makeButton(QStringLiteral("previewNoteDismiss"), QStringLiteral("\u00d7"), m_note);
         dismiss->setToolTip(tr("Close"));
+        // A close mark, as on each entry of the downloads strip.
+        dismiss->setAutoRaise(true);
         connect(dismiss, &QToolButton::clicked, m_note, &QWidget::hide);
         layout->addWidget(m_noteText, 1);
         layout->addWidget(dismiss);

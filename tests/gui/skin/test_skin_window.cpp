@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QToolButton>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -254,6 +258,167 @@ QList<QPair<QString, QRect>> textsOfTheWindow()
     return texts;
 }
 
+// How an edge drawn along one side of a rectangle stands out from what is
+// just outside it and from what is just inside it, as the screen shows it.
+enum class Side { Left, Top, Right, Bottom };
+
+struct DrawnEdge
+{
+    QColor edge;
+    QColor outside;
+    QColor inside;
+    qreal fromOutside = 0;
+    qreal fromInside = 0;
+};
+
+// `rect` is in the logical pixels of `image`, which holds `scale` device
+// pixels to each. The edge is looked for in the two outermost pixels of the
+// side's middle; outside is two pixels beyond them, inside three within.
+DrawnEdge drawnEdgeOf(const QImage &image, qreal scale, const QRect &rect, Side side)
+{
+    const QPoint middle = rect.center();
+    auto device = [&](qreal x, qreal y) {
+        const QPoint p(int(std::floor(x * scale)), int(std::floor(y * scale)));
+        return image.rect().contains(p) ? image.pixelColor(p) : QColor();
+    };
+    QList<QColor> edge;
+    QColor outside, inside;
+    const qreal half = 1.0 / scale / 2.0;
+    for (qreal step = 0; step < 2.0; step += 1.0 / scale) {
+        switch (side) {
+        case Side::Left: edge.append(device(rect.left() + step + half, middle.y() + 0.5)); break;
+        case Side::Right: edge.append(device(rect.right() + 1 - step - half, middle.y() + 0.5)); break;
+        case Side::Top: edge.append(device(middle.x() + 0.5, rect.top() + step + half)); break;
+        case Side::Bottom: edge.append(device(middle.x() + 0.5, rect.bottom() + 1 - step - half)); break;
+        }
+    }
+    switch (side) {
+    case Side::Left:
+        outside = device(rect.left() - 1.5, middle.y() + 0.5), inside = device(rect.left() + 3.5, middle.y() + 0.5);
+        break;
+    case Side::Right:
+        outside = device(rect.right() + 2.5, middle.y() + 0.5), inside = device(rect.right() - 2.5, middle.y() + 0.5);
+        break;
+    case Side::Top:
+        outside = device(middle.x() + 0.5, rect.top() - 1.5), inside = device(middle.x() + 0.5, rect.top() + 3.5);
+        break;
+    case Side::Bottom:
+        outside = device(middle.x() + 0.5, rect.bottom() + 2.5), inside = device(middle.x() + 0.5, rect.bottom() - 2.5);
+        break;
+    }
+    DrawnEdge drawn;
+    drawn.outside = outside;
+    drawn.inside = inside;
+    for (const QColor &c : std::as_const(edge)) {
+        if (c.isValid() && outside.isValid() && contrast(c, outside) >= drawn.fromOutside)
+            drawn.edge = c, drawn.fromOutside = contrast(c, outside);
+    }
+    drawn.fromInside = drawn.edge.isValid() && inside.isValid() ? contrast(drawn.edge, inside) : 0;
+    return drawn;
+}
+
+const char *sideName(Side side)
+{
+    static const char *const names[] = {"left", "top", "right", "bottom"};
+    return names[int(side)];
+}
+
+// Collects the edges that do not stand out 3:1, each named.
+class EdgeCheck
+{
+public:
+    EdgeCheck(const QImage &image, qreal scale)
+        : m_image(image)
+        , m_scale(scale)
+    {
+    }
+
+    // `insideToo`: what the edge encloses must see it as well, as a box's
+    // field or a button's face does.
+    void expect(const QString &what, const QRect &rect, QList<Side> sides, bool insideToo = true)
+    {
+        for (Side side : sides) {
+            const DrawnEdge drawn = drawnEdgeOf(m_image, m_scale, rect, side);
+            if (drawn.fromOutside < 3.0 || (insideToo && drawn.fromInside < 3.0)) {
+                m_failures.append(QStringLiteral("%1, %2 edge: %3 between %4 outside (%5:1) and %6 inside (%7:1)")
+                                      .arg(what, QLatin1String(sideName(side)), drawn.edge.name(),
+                                           drawn.outside.name())
+                                      .arg(drawn.fromOutside, 0, 'f', 2)
+                                      .arg(drawn.inside.name())
+                                      .arg(drawn.fromInside, 0, 'f', 2));
+            }
+        }
+    }
+
+    QStringList failures() const { return m_failures; }
+
+private:
+    QImage m_image;
+    qreal m_scale = 1;
+    QStringList m_failures;
+};
+
+const QList<Side> allSides = {Side::Left, Side::Top, Side::Right, Side::Bottom};
+
+// Of `sides`, those of `widget` that its parents leave in view: where the
+// window is too small for its layout, a box runs out under its neighbour.
+QList<Side> sidesInView(const QWidget *widget, const QList<Side> &sides)
+{
+    const QRect all = widget->rect();
+    const QRect seen = widget->visibleRegion().boundingRect();
+    QList<Side> result;
+    for (Side side : sides) {
+        const bool shown = (side == Side::Left && seen.left() == all.left())
+                           || (side == Side::Right && seen.right() == all.right())
+                           || (side == Side::Top && seen.top() == all.top())
+                           || (side == Side::Bottom && seen.bottom() == all.bottom());
+        if (shown)
+            result.append(side);
+    }
+    return result;
+}
+
+// A rectangle of `widget` in the coordinates of `ancestor`.
+QRect inAncestor(const QWidget *widget, const QWidget *ancestor, const QRect &rect)
+{
+    return QRect(widget->mapTo(ancestor, rect.topLeft()), rect.size());
+}
+
+QRect inAncestor(const QWidget *widget, const QWidget *ancestor)
+{
+    return inAncestor(widget, ancestor, widget->rect());
+}
+
+// Saves what a test looked at where QUILLORA_SCREENSHOT_DIR names a folder.
+void keepScreenshot(const QImage &image, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUILLORA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    const int scale = qRound(qApp->devicePixelRatio());
+    image.save(QDir(folder).filePath(QStringLiteral("%1-%2x.png").arg(name).arg(scale)));
+}
+
+// The whole window as the X server shows it, once it shows the window in
+// its present look and state; in device pixels.
+QImage shownWindow()
+{
+    CaptionBar *bar = captionBar();
+    const int titleWidth = QFontMetrics(bar->captionFont()).horizontalAdvance(Form1->windowTitle());
+    const QPoint besideTitle = bar->mapTo(Form1, QPoint(bar->captionRect().left() + titleWidth + 8, 2));
+    const QPoint inMargin = Form1->clientArea()->mapTo(Form1, QPoint(4, 4));
+    const bool active = Form1->isActiveWindow();
+    QImage screen;
+    const bool shown = QTest::qWaitFor([&] {
+        screen = Form1->screen()->grabWindow(Form1->winId()).toImage();
+        const qreal scale = qreal(screen.width()) / Form1->width();
+        auto at = [&](const QPoint &p) { return screen.pixelColor(QPoint(p.x() * scale, p.y() * scale)); };
+        return at(besideTitle) == (active ? skin()->look().captionFillActive : skin()->look().captionFillInactive)
+               && at(inMargin) == Form1->palette().color(QPalette::Active, QPalette::Button);
+    }, 10000);
+    return shown ? screen : QImage();
+}
+
 // A dark desktop's palette, as Qt's GTK theme hands it over for Adwaita's
 // dark variant.
 QPalette darkDesktopPalette()
@@ -291,6 +456,12 @@ private slots:
     void captionColours();
     void textsStandOutFromTheirBackground_data();
     void textsStandOutFromTheirBackground();
+    void edgesStandOutFromTheirSurroundings_data();
+    void edgesStandOutFromTheirSurroundings();
+    void barButtonsAreFramed_data();
+    void barButtonsAreFramed();
+    void inactiveCaptionStandsOut_data();
+    void inactiveCaptionStandsOut();
     void captionButtons_data();
     void captionButtons();
     void doubleClickOnCaptionTogglesMaximise();
@@ -479,21 +650,14 @@ void TestSkinWindow::textsStandOutFromTheirBackground()
     // Grabbed from the X server, once it shows the window in that look: what
     // the user sees, frame and controls alike.
     CaptionBar *bar = captionBar();
-    const int titleWidth = QFontMetrics(bar->captionFont()).horizontalAdvance(Form1->windowTitle());
-    const QPoint besideTitle = bar->mapTo(Form1, QPoint(bar->captionRect().left() + titleWidth + 8, 2));
-    const QPoint inMargin = Form1->clientArea()->mapTo(Form1, QPoint(4, 4));
-    QImage screen;
-    const bool shown = QTest::qWaitFor([&] {
-        screen = Form1->screen()->grabWindow(Form1->winId()).toImage();
-        return screen.pixelColor(besideTitle) == skin()->look().captionFillActive
-               && screen.pixelColor(inMargin) == Form1->palette().color(QPalette::Active, QPalette::Button);
-    }, 10000);
-    QVERIFY2(shown, "the screen never showed the window in its look");
+    const QImage screen = shownWindow();
+    QVERIFY2(!screen.isNull(), "the screen never showed the window in its look");
 
     QStringList unreadable;
-    auto measure = [&unreadable](const QImage &image, const QList<QPair<QString, QRect>> &texts) {
+    // The texts' rectangles are in logical pixels, the images in the screen's.
+    auto measure = [&unreadable](const QImage &image, qreal scale, const QList<QPair<QString, QRect>> &texts) {
         for (const auto &[what, area] : texts) {
-            const DrawnText drawn = drawnTextIn(image, area);
+            const DrawnText drawn = drawnTextIn(image, QRect(area.topLeft() * scale, area.size() * scale));
             const qreal ratio = contrast(drawn.text, drawn.background);
             if (ratio < 4.5 || drawn.textPixels < 3) {
                 unreadable.append(QStringLiteral("%1: %2 on %3, %4:1")
@@ -502,7 +666,7 @@ void TestSkinWindow::textsStandOutFromTheirBackground()
             }
         }
     };
-    measure(screen, textsOfTheWindow());
+    measure(screen, qreal(screen.width()) / Form1->width(), textsOfTheWindow());
 
     // The system menu's items that can be chosen; disabled ones are exempt.
     skin()->showSystemMenu(bar->mapToGlobal(QPoint(0, bar->height())));
@@ -520,15 +684,257 @@ void TestSkinWindow::textsStandOutFromTheirBackground()
     QVERIFY(QTest::qWaitFor([&] {
         menuShown = menu->screen()->grabWindow(menu->winId()).toImage();
         return !menuShown.isNull() && menuShown.size() == menu->size() * menu->devicePixelRatio()
-               && drawnTextIn(menuShown, items.first().second).textPixels > 0;
+               && drawnTextIn(menuShown, QRect(items.first().second.topLeft() * menu->devicePixelRatio(),
+                                               items.first().second.size() * menu->devicePixelRatio()))
+                          .textPixels > 0;
     }, 10000));
-    measure(menuShown, items);
+    measure(menuShown, menu->devicePixelRatio(), items);
     menu->hide();
 
     if (!unreadable.isEmpty())
         screen.save(QDir::temp().filePath(darkDesktop ? QStringLiteral("quillora-contrast-dark.png")
                                                       : QStringLiteral("quillora-contrast-desktop.png")));
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral("; "))));
+}
+
+// The two looks the edges are measured in: the desktop's palette (the test
+// run on a real dark theme makes that a dark one) and a dark palette set here.
+static void lookRows()
+{
+    QTest::addColumn<bool>("darkDesktop");
+    QTest::newRow("the desktop's palette") << false;
+    QTest::newRow("a dark desktop's palette") << true;
+}
+
+void TestSkinWindow::edgesStandOutFromTheirSurroundings_data()
+{
+    lookRows();
+}
+
+// Radio buttons, boxes, buttons, the keyword box and the window menu show
+// their edges, and the focus ring stands out wherever the keyboard is.
+void TestSkinWindow::edgesStandOutFromTheirSurroundings()
+{
+    QFETCH(bool, darkDesktop);
+    const QPalette desktop = QApplication::palette();
+    auto restore = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
+    if (darkDesktop)
+        QApplication::setPalette(darkDesktopPalette());
+    const SkinLook::Tone tone = SkinLook::toneFor(QApplication::palette().color(QPalette::Window));
+    QTRY_COMPARE(skin()->look().tone, tone);
+    QTRY_VERIFY(Form1->isActiveWindow());
+    const QString look = tone == SkinLook::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+
+    // At rest: the focus in the page, away from every control measured.
+    Form1->wb1->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(!Form1->Edit1->hasFocus());
+    QImage screen = shownWindow();
+    QVERIFY2(!screen.isNull(), "the screen never showed the window in its look");
+    const qreal scale = qreal(screen.width()) / Form1->width();
+    keepScreenshot(screen, QStringLiteral("window-") + look);
+    EdgeCheck atRest(screen, scale);
+    for (const QRadioButton *radio : Form1->RadioGroup1->findChildren<QRadioButton *>()) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        const QRect indicator = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+        // Above and below are the neighbours' indicators.
+        atRest.expect(radio->text() + (radio->isChecked() ? " (chosen)" : ""), inAncestor(radio, Form1, indicator),
+                      {Side::Left, Side::Right}, !radio->isChecked());
+    }
+    for (const QGroupBox *box : {static_cast<QGroupBox *>(Form1->GroupBox1), static_cast<QGroupBox *>(Form1->RadioGroup1)})
+        atRest.expect(box->objectName(), inAncestor(box, Form1), sidesInView(box, {Side::Left, Side::Right, Side::Bottom}),
+                      false);
+    atRest.expect(QStringLiteral("keyword box"), inAncestor(Form1->Edit1, Form1), allSides);
+    for (const TButton *button : Form1->findChildren<TButton *>())
+        atRest.expect(button->text(), inAncestor(button, Form1), allSides);
+    QStringList failures = atRest.failures();
+
+    // The focus ring of each kind of control, reached with the keyboard as
+    // a user reaches it: only then does a radio button or button show it.
+    Form1->Edit1->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(Form1->Edit1->hasFocus());
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget *lands;
+    };
+    QWidget *radio = Form1->RadioGroup1->focusProxy();
+    QVERIFY(radio);
+    const QList<Step> steps = {{Qt::Key_Tab, Qt::NoModifier, radio},
+                               {Qt::Key_Tab, Qt::NoModifier, Form1->btn1},
+                               {Qt::Key_Backtab, Qt::ShiftModifier, radio},
+                               {Qt::Key_Backtab, Qt::ShiftModifier, Form1->Edit1}};
+    for (const Step &step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+        QTRY_VERIFY2(step.lands->hasFocus(), qPrintable(step.lands->objectName()));
+        // The ring is measured against the box's field, not the selection.
+        if (step.lands == Form1->Edit1)
+            Form1->Edit1->deselect();
+        if (step.lands == radio && step.key == Qt::Key_Backtab)
+            continue;
+        QRect ring = inAncestor(step.lands, Form1);
+        if (auto *button = qobject_cast<QRadioButton *>(step.lands)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            ring = inAncestor(button, Form1, button->style()->subElementRect(QStyle::SE_RadioButtonFocusRect, &option, button));
+        }
+        // Drawn once the screen shows the control with its focus.
+        const QRect shownRing(ring.topLeft() * scale, ring.size() * scale);
+        const QImage before = screen;
+        const bool ringShown = QTest::qWaitFor([&] {
+            screen = shownWindow();
+            return !screen.isNull() && screen.copy(shownRing) != before.copy(shownRing);
+        }, 10000);
+        QVERIFY2(ringShown, qPrintable(step.lands->objectName() + " shows no sign of the focus"));
+        keepScreenshot(screen, QStringLiteral("focus-%1-%2").arg(step.lands->objectName(), look));
+        EdgeCheck withFocus(screen, scale);
+        withFocus.expect(QStringLiteral("focus on ") + step.lands->objectName(), ring, allSides,
+                         !qobject_cast<QRadioButton *>(step.lands));
+        failures += withFocus.failures();
+    }
+
+    // The window menu's border, against the window behind it and its items.
+    Form1->wb1->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(!Form1->Edit1->hasFocus());
+    CaptionBar *bar = captionBar();
+    skin()->showSystemMenu(bar->mapToGlobal(QPoint(0, bar->height())));
+    QMenu *menu = skin()->systemMenu();
+    QVERIFY(menu);
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    menu->setActiveAction(nullptr);
+    const QRect around = menu->geometry().adjusted(-6, -6, 6, 6);
+    QImage menuShown;
+    QVERIFY(QTest::qWaitFor([&] {
+        menuShown = menu->screen()->grabWindow(0, around.x(), around.y(), around.width(), around.height()).toImage();
+        const qreal s = qreal(menuShown.width()) / around.width();
+        const QColor inside = menuShown.pixelColor(QPoint(around.width() / 2 * s, 8 * s));
+        return !menuShown.isNull() && inside != menuShown.pixelColor(QPoint(1, 1));
+    }, 10000));
+    keepScreenshot(menuShown, QStringLiteral("menu-") + look);
+    EdgeCheck menuEdges(menuShown, qreal(menuShown.width()) / around.width());
+    menuEdges.expect(QStringLiteral("window menu"), QRect(QPoint(6, 6), menu->size()), allSides);
+    failures += menuEdges.failures();
+    menu->hide();
+
+    if (!failures.isEmpty())
+        screen.save(QDir::temp().filePath(QStringLiteral("quillora-edges-%1.png").arg(look)));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+}
+
+void TestSkinWindow::barButtonsAreFramed_data()
+{
+    lookRows();
+}
+
+// The buttons of the bars below the page are drawn as buttons, framed at
+// 3:1 against their bar, with labels that read at 4.5:1.
+void TestSkinWindow::barButtonsAreFramed()
+{
+    QFETCH(bool, darkDesktop);
+    const QPalette desktop = QApplication::palette();
+    auto restore = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
+    if (darkDesktop)
+        QApplication::setPalette(darkDesktopPalette());
+    const SkinLook::Tone tone = SkinLook::toneFor(QApplication::palette().color(QPalette::Window));
+    QTRY_COMPARE(skin()->look().tone, tone);
+    const QString look = tone == SkinLook::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+
+    // The bars are shown as their features show them, with texts of the
+    // length they have.
+    auto shown = [](const char *name) {
+        auto *bar = Form1->findChild<QWidget *>(QLatin1String(name));
+        if (bar)
+            bar->show();
+        return bar;
+    };
+    auto say = [](const char *label, const QString &text) {
+        if (auto *l = Form1->findChild<QLabel *>(QLatin1String(label)))
+            l->setText(text);
+    };
+    say("previewProgressText", QStringLiteral("Preparing a preview of report.docx"));
+    say("previewSeconds", QStringLiteral("3 s"));
+    say("previewBarText", QStringLiteral("Preview of report.docx"));
+    const QStringList bars = {"findBar", "previewProgress", "previewBar"};
+    QList<QWidget *> barWidgets;
+    for (const QString &name : bars) {
+        QWidget *bar = shown(qPrintable(name));
+        QVERIFY2(bar, qPrintable(name));
+        barWidgets.append(bar);
+    }
+    const QStringList buttons = {"findPrevious", "findNext", "findClose", "previewCancelButton", "previewOpenButton",
+                                 "previewShowInFolderButton"};
+    QStringList failures;
+    for (QWidget *bar : std::as_const(barWidgets)) {
+        QTRY_VERIFY(bar->isVisible() && bar->height() > 0);
+        const QImage image = bar->grab().toImage();
+        const qreal scale = qreal(image.width()) / bar->width();
+        keepScreenshot(image, QStringLiteral("%1-%2").arg(bar->objectName(), look));
+        EdgeCheck edges(image, scale);
+        for (const QString &name : buttons) {
+            auto *button = bar->findChild<QToolButton *>(name);
+            if (!button)
+                continue;
+            QVERIFY2(!button->autoRaise(), qPrintable(name + " is drawn without a frame"));
+            edges.expect(name, inAncestor(button, bar), allSides);
+            const QSize label(button->fontMetrics().horizontalAdvance(button->text()), button->fontMetrics().height());
+            const QRect text(inAncestor(button, bar).center() - QPoint(label.width() / 2, label.height() / 2), label);
+            const DrawnText drawn = drawnTextIn(image, QRect(text.topLeft() * scale, text.size() * scale));
+            // A one-character mark (an arrow, a cross) is a symbol: 3:1, as
+            // for any graphic a control needs; a word is text: 4.5:1.
+            const qreal least = button->text().size() == 1 ? 3.0 : 4.5;
+            if (contrast(drawn.text, drawn.background) < least)
+                failures.append(QStringLiteral("%1's label: %2 on %3").arg(name, drawn.text.name(), drawn.background.name()));
+        }
+        if (auto *line = bar->findChild<QProgressBar *>())
+            edges.expect(line->objectName(), inAncestor(line, bar), {Side::Left, Side::Right}, false);
+        failures += edges.failures();
+    }
+    for (QWidget *bar : std::as_const(barWidgets))
+        bar->hide();
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+}
+
+void TestSkinWindow::inactiveCaptionStandsOut_data()
+{
+    lookRows();
+}
+
+// The caption of a window in the background is in the button-shadow colour;
+// the dark look's inactive caption is light enough for that to read at 3:1.
+void TestSkinWindow::inactiveCaptionStandsOut()
+{
+    QFETCH(bool, darkDesktop);
+    const QPalette desktop = QApplication::palette();
+    auto restore = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
+    if (darkDesktop)
+        QApplication::setPalette(darkDesktopPalette());
+    const SkinLook::Tone tone = SkinLook::toneFor(QApplication::palette().color(QPalette::Window));
+    QTRY_COMPARE(skin()->look().tone, tone);
+    if (tone != SkinLook::Dark)
+        QSKIP("The light look's inactive caption is near white, and the button-shadow colour is a mid grey");
+
+    QWidget other;
+    other.setObjectName(QStringLiteral("OtherWindow"));
+    other.setGeometry(100, 600, 200, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other, windowExposedTimeout));
+    other.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(!Form1->isActiveWindow(), 10000);
+    const QImage screen = shownWindow();
+    QVERIFY2(!screen.isNull(), "the screen never showed the window in the background");
+    const qreal scale = qreal(screen.width()) / Form1->width();
+    keepScreenshot(screen, QStringLiteral("inactive-") + (tone == SkinLook::Dark ? "dark" : "light"));
+    CaptionBar *bar = captionBar();
+    const int titleWidth = QFontMetrics(bar->captionFont()).horizontalAdvance(Form1->windowTitle());
+    const QRect caption = inAncestor(bar, Form1, QRect(bar->captionRect().topLeft(),
+                                                       QSize(titleWidth, bar->captionRect().height())));
+    const DrawnText drawn = drawnTextIn(screen, QRect(caption.topLeft() * scale, caption.size() * scale));
+    const qreal ratio = contrast(drawn.text, drawn.background);
+    QVERIFY2(ratio >= 3.0 && drawn.textPixels >= 3, qPrintable(QStringLiteral("%1 on %2, %3:1").arg(
+        drawn.text.name(), drawn.background.name()).arg(ratio, 0, 'f', 2)));
+    QCOMPARE(drawn.background, skin()->look().captionFillInactive);
+    other.hide();
 }
 
 void TestSkinWindow::captionButtons_data()
