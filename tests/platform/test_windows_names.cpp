@@ -4,6 +4,13 @@
 
 #include <string>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace {
 
 struct NameCase {
@@ -39,6 +46,45 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowsDeviceName, testing::Values(
     NameCase{"LettersThatOnlyLookAlike", u"\uFF23ON", false},
     NameCase{"Empty", u"", false}),
     [](const testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
+
+#ifdef _WIN32
+// Windows' own judgement, as far as Wine knows it (Wine does not know the
+// superscript ports that Windows 10 added).
+TEST_P(WindowsDeviceName, AgreesWithTheSystem)
+{
+    using IsDosDeviceName = ULONG(WINAPI *)(PCWSTR);
+    const auto isDevice = reinterpret_cast<IsDosDeviceName>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlIsDosDeviceName_U")));
+    ASSERT_NE(isDevice, nullptr);
+    std::wstring path = L"C:\\folder\\";
+    path.append(GetParam().fileName.begin(), GetParam().fileName.end());
+    const bool systemDevice = isDevice(path.c_str()) != 0;
+    if (systemDevice)
+        EXPECT_TRUE(GetParam().device);
+    if (!GetParam().device)
+        EXPECT_FALSE(systemDevice);
+}
+
+// Every character the file system refuses in a name is one the rule
+// replaces (Wine takes a colon, which Windows makes a stream of).
+TEST(WindowsRefusedCharacters, IncludeWhatTheFileSystemRefuses)
+{
+    wchar_t folder[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+    int refusedBySystem = 0;
+    for (wchar_t c = 0x20; c < 0x7F; ++c) {
+        const std::wstring path = std::wstring(folder) + L"quillora-name-" + c + L"-test.txt";
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            continue;
+        }
+        ++refusedBySystem;
+        EXPECT_TRUE(platform::isRefusedInWindowsNames(c)) << char(c) << " refused with error " << GetLastError();
+    }
+    EXPECT_GE(refusedBySystem, 8);
+}
+#endif
 
 TEST(WindowsRefusedCharacters, AreExactlyTheNine)
 {
