@@ -27,6 +27,8 @@ bool openAddress(const std::string &address)
 {
     if (address.find('\0') != std::string::npos)
         return false;
+    // The address as the bytes it is, not widened: the shell reads it as the
+    // program's own 8-bit text.
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteA(GetDesktopWindow(), "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     // Values up to 32 are errors.
@@ -79,6 +81,8 @@ bool startDetached(const std::string &program, const std::string &argument)
         setsid();
         const pid_t opener = fork();
         if (opener == 0) {
+            // What the opener and the programs it starts print can carry the
+            // address, and the terminal is not theirs to write to.
             const int null = open("/dev/null", O_RDWR);
             if (null >= 0) {
                 dup2(null, STDIN_FILENO);
@@ -130,6 +134,7 @@ bool openAddress(const std::string &address)
 {
     if (address.find('\0') != std::string::npos)
         return false;
+    // One argument, no shell: nothing in the address can become a command.
     const std::string program = findOnPath("xdg-open");
     return !program.empty() && startDetached(program, address);
 }
