@@ -1,6 +1,7 @@
 #include "downloads/DownloadFolder.h"
 
 #include "downloads/SafeFileName.h"
+#include "platform/MoveWithoutReplacing.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,15 +11,15 @@
 
 #ifdef Q_OS_WIN
 #include <QTemporaryDir>
-#include <windows.h>
 #else
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 #endif
 
 namespace {
+
+// However many copies of a name the folder holds, a finished file is not
+// held back for ever.
+constexpr int MoveAttempts = 100;
 
 bool pathTaken(const QString &path)
 {
@@ -27,40 +28,12 @@ bool pathTaken(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-enum class Moved { Done, Taken, Failed };
-
-// A rename that fails rather than replace an existing file.
-Moved renameWithoutReplacing(const QString &from, const QString &to, int *error)
+std::filesystem::path nativePath(const QString &path)
 {
 #ifdef Q_OS_WIN
-    if (MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
-            reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()), 0))
-        return Moved::Done;
-    const DWORD code = GetLastError();
-    *error = static_cast<int>(code);
-    return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? Moved::Taken : Moved::Failed;
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
 #else
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-#ifdef RENAME_NOREPLACE
-    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return Moved::Done;
-    if (errno == EEXIST) {
-        *error = errno;
-        return Moved::Taken;
-    }
-    // Some file systems do not know the flag; a hard link never replaces either.
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        *error = errno;
-        return Moved::Failed;
-    }
-#endif
-    if (link(source.constData(), target.constData()) != 0) {
-        *error = errno;
-        return errno == EEXIST ? Moved::Taken : Moved::Failed;
-    }
-    unlink(source.constData());
-    return Moved::Done;
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
 #endif
 }
 
@@ -138,20 +111,23 @@ QString DownloadFolder::moveIn(const QString &source, const QString &name, QStri
 {
     QString candidate = name;
     QSet<QString> tried;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tried.insert(candidate);
-        int code = 0;
-        switch (renameWithoutReplacing(source, filePath(candidate), &code)) {
-        case Moved::Done:
-            return candidate;
-        case Moved::Failed:
-            if (error)
-                *error = qt_error_string(code);
-            return {};
-        case Moved::Taken:
-            break;
-        }
-        candidate = SafeFileName::unique(name, [&](const QString &other) { return tried.contains(other) || isTaken(other); });
+    const platform::MovedTo moved = platform::moveToFreeName(nativePath(source),
+        [&](int attempt) {
+            if (attempt > 0)
+                candidate = SafeFileName::unique(name, [&](const QString &other) { return tried.contains(other) || isTaken(other); });
+            tried.insert(candidate);
+            return nativePath(filePath(candidate));
+        },
+        MoveAttempts);
+    switch (moved.result.outcome) {
+    case platform::Moved::Done:
+        return candidate;
+    case platform::Moved::Failed:
+        if (error)
+            *error = qt_error_string(moved.result.error);
+        return {};
+    case platform::Moved::Taken:
+        break;
     }
     if (error)
         *error = tr("No free name was found");

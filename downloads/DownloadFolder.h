@@ -31,8 +31,10 @@ public:
     // too) and by every name a running download holds.
     bool isTaken(const QString &name) const;
 
-    // A free name for what a server or page suggests, held until release().
-    // `fallback` is used when the suggestion reduces to nothing.
+    // A free name for what a server or page suggests, held until release():
+    // the one place a suggestion is made plain (SafeFileName::plain).
+    // `fallback`, made plain too, is used when the suggestion reduces to
+    // nothing.
     QString reserve(const QString &suggested, const QString &fallback);
     void release(const QString &name);
 

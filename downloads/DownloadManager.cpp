@@ -2,7 +2,6 @@
 
 #include "downloads/Download.h"
 #include "downloads/DownloadFolder.h"
-#include "downloads/SafeFileName.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -153,12 +152,11 @@ void DownloadManager::accept(QWebEngineDownloadRequest *request)
         hold = m_pageAnswer == PageAnswer::None && m_startedByPage >= 1;
         ++m_startedByPage;
     }
-    // The engine joins its suggested name to the folder as it is, so a page
-    // could name "../x" or "/x"; only a plain name goes in.
-    const QString fallback = SafeFileName::plain(request->url().fileName());
     if (request->isSavePageDownload())
         request->setSavePageFormat(QWebEngineDownloadRequest::MimeHtmlSaveFormat);
-    const QString name = m_folder->reserve(request->suggestedFileName(), fallback);
+    // The engine joins its suggested name to the folder as it is, so a page
+    // could name "../x" or "/x"; only a plain name goes in.
+    const QString name = m_folder->reserve(request->suggestedFileName(), request->url().fileName());
 
     auto *download = new Download(request, m_folder.get(), name, this);
     download->setUserStarted(byUser);

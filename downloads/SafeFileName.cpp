@@ -1,6 +1,8 @@
 #include "downloads/SafeFileName.h"
 
-#include <QStringList>
+#include "platform/WindowsNames.h"
+
+#include <QList>
 
 namespace SafeFileName {
 namespace {
@@ -29,30 +31,6 @@ bool isHidden(char32_t c)
     return category == QChar::Other_Control || category == QChar::Other_Format;
 }
 
-// Characters Windows refuses in a name; a name means the same wherever it
-// is saved (a colon would open an alternate data stream there).
-bool isRefusedByWindows(QChar c)
-{
-    return QStringView(u"<>:\"/\\|?*").contains(c);
-}
-
-// Windows takes these for devices whatever follows the first dot, in any
-// case, and with spaces before the dot.
-bool isDeviceName(const QString &name)
-{
-    static const QStringList devices = [] {
-        QStringList names{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
-        for (const QString &digit : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                 QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
-                 QStringLiteral("9"), QStringLiteral("\u00b9"), QStringLiteral("\u00b2"), QStringLiteral("\u00b3")}) {
-            names << QStringLiteral("COM") + digit << QStringLiteral("LPT") + digit;
-        }
-        return names;
-    }();
-    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed();
-    return devices.contains(stem, Qt::CaseInsensitive);
-}
-
 QString truncatedToBytes(const QString &text, int maxBytes)
 {
     QString result;
@@ -71,9 +49,8 @@ QString truncatedToBytes(const QString &text, int maxBytes)
     return result;
 }
 
-} // namespace
-
-QString plain(const QString &suggested, const QString &fallback)
+// The suggestion as a plain name, or nothing when nothing plain is left of it.
+QString reduced(const QString &suggested)
 {
     QString name;
     name.reserve(suggested.size());
@@ -84,7 +61,7 @@ QString plain(const QString &suggested, const QString &fallback)
     const qsizetype separator = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     name = name.mid(separator + 1);
     for (QChar &c : name) {
-        if (isRefusedByWindows(c))
+        if (platform::isRefusedInWindowsNames(c.unicode()))
             c = QLatin1Char('_');
     }
 
@@ -99,7 +76,7 @@ QString plain(const QString &suggested, const QString &fallback)
     name = name.mid(first, last - first);
     if (onlyExtension && !name.isEmpty() && !name.contains(QLatin1Char('.')))
         name = QStringLiteral("download.") + name;
-    if (isDeviceName(name)) {
+    if (platform::isWindowsDeviceName(std::u16string_view(QStringView(name).utf16(), name.size()))) {
         const qsizetype dot = name.indexOf(QLatin1Char('.'));
         name.insert(dot < 0 ? name.size() : dot, QLatin1Char('_'));
     }
@@ -110,9 +87,19 @@ QString plain(const QString &suggested, const QString &fallback)
         const int extensionBytes = static_cast<int>(extension.toUtf8().size());
         name = truncatedToBytes(name.left(dot), MaxBytes - extensionBytes).trimmed() + extension;
     }
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
-        return fallback;
+    if (name.startsWith(QLatin1Char('.')))
+        return {};
     return name;
+}
+
+} // namespace
+
+QString plain(const QString &suggested, const QString &fallback)
+{
+    QString name = reduced(suggested);
+    if (name.isEmpty())
+        name = reduced(fallback);
+    return name.isEmpty() ? QStringLiteral("download") : name;
 }
 
 QString extension(const QString &name)

@@ -17,7 +17,8 @@ namespace SafeFileName {
 // ("CON", "com1.txt") changed by a "_" after it, at most MaxBytes bytes of
 // UTF-8 (the extension kept). A name that is only an extension (".pdf")
 // becomes "download.pdf"; one that reduces to nothing, "." or ".." becomes
-// `fallback`.
+// `fallback` reduced the same way, or "download" when nothing is left of
+// that either. The Windows rules are platform/WindowsNames'.
 inline constexpr int MaxBytes = 200;
 QString plain(const QString &suggested, const QString &fallback = QStringLiteral("download"));
 

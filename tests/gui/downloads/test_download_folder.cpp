@@ -41,6 +41,7 @@ private slots:
     void reservedNameIsFree_data();
     void reservedNameIsFree();
     void releasedNameIsFreeAgain();
+    void fallbackIsMadePlainAndFree();
     void movingInNeverReplaces_data();
     void movingInNeverReplaces();
     void movingInAMissingFileFails();
@@ -113,6 +114,15 @@ void TestDownloadFolder::releasedNameIsFreeAgain()
     folder.release(QStringLiteral("a.pdf"));
     QVERIFY(!folder.isTaken(QStringLiteral("a.pdf")));
     QCOMPARE(folder.reserve(QStringLiteral("a.pdf"), {}), QStringLiteral("a.pdf"));
+}
+
+void TestDownloadFolder::fallbackIsMadePlainAndFree()
+{
+    DownloadFolder folder(m_dir->path());
+    writeFile(folder.filePath(QStringLiteral("evil.doc")), "the user's own");
+    QCOMPARE(folder.reserve(QStringLiteral("../"), QStringLiteral("../../evil.doc")), QStringLiteral("evil (1).doc"));
+    // With nothing left of either, still a plain name of its own.
+    QCOMPARE(folder.reserve(QString(), QString()), QStringLiteral("download"));
 }
 
 void TestDownloadFolder::movingInNeverReplaces_data()

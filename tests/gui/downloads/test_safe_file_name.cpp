@@ -10,6 +10,8 @@ class TestSafeFileName : public QObject
 private slots:
     void plainNameStaysInTheFolder_data();
     void plainNameStaysInTheFolder();
+    void fallbackIsMadePlainToo_data();
+    void fallbackIsMadePlainToo();
     void longNameKeepsExtensionAndWholeCharacters_data();
     void longNameKeepsExtensionAndWholeCharacters();
     void uniqueNameNeverTakesAnExistingOne_data();
@@ -76,6 +78,31 @@ void TestSafeFileName::plainNameStaysInTheFolder()
     QVERIFY(!name.contains(QLatin1Char('\\')));
     QCOMPARE(SafeFileName::plain(suggested, QStringLiteral("file.bin")),
         expected == QLatin1String("download") ? QStringLiteral("file.bin") : expected);
+}
+
+void TestSafeFileName::fallbackIsMadePlainToo_data()
+{
+    QTest::addColumn<QString>("suggested");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("expected");
+
+    // The address's file name stands in when the server's suggestion reduces
+    // to nothing, and is no more trusted than it.
+    QTest::newRow("suggestion wins") << "a.pdf" << "../b.pdf" << "a.pdf";
+    QTest::newRow("fallback's parent folders") << "../" << "../../evil.doc" << "evil.doc";
+    QTest::newRow("fallback a device name") << "." << "nul.txt" << "nul_.txt";
+    QTest::newRow("fallback only an extension") << "" << ".pdf" << "download.pdf";
+    QTest::newRow("fallback hidden characters") << QStringLiteral("\u202E") << QStringLiteral("x\u202Efdp.exe") << "xfdp.exe";
+    QTest::newRow("nothing left of either") << "folder/" << ".." << "download";
+    QTest::newRow("both empty") << "" << "" << "download";
+}
+
+void TestSafeFileName::fallbackIsMadePlainToo()
+{
+    QFETCH(QString, suggested);
+    QFETCH(QString, fallback);
+    QFETCH(QString, expected);
+    QCOMPARE(SafeFileName::plain(suggested, fallback), expected);
 }
 
 void TestSafeFileName::longNameKeepsExtensionAndWholeCharacters_data()
