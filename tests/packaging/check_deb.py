@@ -124,6 +124,14 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(fields["Section"], "web", "Section")
         self.assertRegex(fields["Maintainer"], "<.*>", "Maintainer")
         self.assertNotEqual(fields["Description"], "", "Description")
+        # The long description is the metainfo's, every paragraph and item of it.
+        summary, _, long = run(["dpkg-deb", "--field", self.deb, "Description"]).stdout.partition("\n")
+        self.assertEqual(summary.strip(), self.metainfo.findtext("summary"), "the summary, the metainfo's")
+        described = words(re.sub(r"(?m)^ (\.|- )?", " ", long))
+        for element in self.metainfo.find("description").iter():
+            if element.tag in ("p", "li"):
+                with self.subTest(description=element.tag):
+                    self.assertIn(words("".join(element.itertext())), described)
         depends = {d.strip().split(" ")[0] for d in fields["Depends"].split(",") if d.strip()}
         # Found by dpkg-shlibdeps from what the program links, and the helper process it starts.
         for package in ("libqt6webenginewidgets6", "libqt6widgets6", "libstdc++6", "libqt6webenginecore6-bin"):
