@@ -247,8 +247,11 @@ class DebianPackage(unittest.TestCase):
                     env=dict(os.environ, MANPATH=os.path.join(prefix, "share/man"), MANWIDTH="80"))
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertIn("find documents of one kind on the web", shown.stdout, "man quillora")
-        sections = run(["readelf", "--section-headers", "--wide", os.path.join(prefix, "bin/quillora")]).stdout
+        program = os.path.join(prefix, "bin/quillora")
+        sections = run(["readelf", "--section-headers", "--wide", program]).stdout
         self.assertNotRegex(sections, r"\s\.comment\s", ".comment after cmake --install --strip")
+        hardened = run([sys.executable, os.path.join(HERE, "check_hardening.py"), "--any-functions", program])
+        self.assertEqual(hardened.returncode, 0, hardened.stdout + hardened.stderr)
 
     def test_unpacked_program_shows_its_window_with_its_icon_and_closes_with_0(self):
         root = self.root
