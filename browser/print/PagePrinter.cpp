@@ -6,7 +6,11 @@
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -16,6 +20,7 @@
 namespace {
 
 PagePrinter::DialogHook dialogHook;
+bool fileStandsForPrinter = false;
 
 // Runs in a world of its own, so that nothing the page's scripts changed
 // (its XMLHttpRequest, its location) takes part. Asks the engine for the
@@ -50,9 +55,28 @@ QByteArray bytesOf(const QString &text)
 // stays in the tens of megabytes.
 constexpr int maxRenderDpi = 300;
 
+// Long enough for a document of thousands of pages; a tool that takes longer
+// has hung.
+constexpr int cutTimeoutMs = 60000;
+
+// The chosen pages that the document has, as the cutting tool writes them
+// ("2-3,5"), or empty when it has none of them. Only numbers go in.
+QString pageSpec(const QPageRanges &ranges, int pageCount)
+{
+    QStringList parts;
+    for (const QPageRanges::Range &range : ranges.toRangeList()) {
+        const int from = std::max(range.from, 1);
+        const int to = std::min(range.to, pageCount);
+        if (from > to)
+            continue;
+        parts.append(from == to ? QString::number(from) : QStringLiteral("%1-%2").arg(from).arg(to));
+    }
+    return parts.join(u',');
+}
+
 bool printsToPdfFile(const QPrinter &printer)
 {
-    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    return !fileStandsForPrinter && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
 }
 
 } // namespace
@@ -71,11 +95,20 @@ PagePrinter::PagePrinter(QWebEngineView *view)
     });
 }
 
-PagePrinter::~PagePrinter() = default;
+PagePrinter::~PagePrinter()
+{
+    // The tool goes before its folder does.
+    delete m_cutter;
+}
 
 void PagePrinter::setDialogHook(DialogHook hook)
 {
     dialogHook = std::move(hook);
+}
+
+void PagePrinter::setFileStandsForPrinter(bool standsIn)
+{
+    fileStandsForPrinter = standsIn;
 }
 
 void PagePrinter::print()
@@ -195,7 +228,80 @@ void PagePrinter::printDocument()
         finish(file.open(QIODevice::WriteOnly) && file.write(m_document) == m_document.size() && file.commit());
         return;
     }
+    if (printsToPdfFile(printer)) {
+        const QString pages = pageSpec(ranges, m_pdf->pageCount());
+        if (pages.isEmpty()) {
+            finish(false);
+            return;
+        }
+        if (cutPages(pages, printer.outputFileName()))
+            return;
+    }
+    drawPages();
+}
 
+bool PagePrinter::cutPages(const QString &pages, const QString &target)
+{
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    if (qpdf.isEmpty())
+        return false;
+    m_cutFolder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("quillora-print-XXXXXX")));
+    const QString input = m_cutFolder->filePath(QStringLiteral("document.pdf"));
+    const QString output = m_cutFolder->filePath(QStringLiteral("pages.pdf"));
+    {
+        QFile file(input);
+        if (!m_cutFolder->isValid() || !file.open(QIODevice::WriteOnly) || file.write(m_document) != m_document.size()) {
+            m_cutFolder.reset();
+            finish(false);
+            return true;
+        }
+    }
+    // The document's own pages, objects and fonts, and its title; nothing is
+    // drawn again. Warnings about a damaged but readable file still give
+    // the pages. The arguments go to the tool as they are, no shell between.
+    auto *cutter = new QProcess(this);
+    m_cutter = cutter;
+    // What it says quotes the document; nothing of it reaches the terminal.
+    cutter->setStandardOutputFile(QProcess::nullDevice());
+    cutter->setStandardErrorFile(QProcess::nullDevice());
+    cutter->setWorkingDirectory(m_cutFolder->path());
+    auto *limit = new QTimer(cutter);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, cutter, &QProcess::kill);
+    connect(cutter, &QProcess::finished, this, [this, cutter, target](int code, QProcess::ExitStatus status) {
+        cutter->deleteLater();
+        cutDone(status == QProcess::NormalExit && code == 0, target);
+    });
+    connect(cutter, &QProcess::errorOccurred, this, [this, cutter, target](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        cutter->deleteLater();
+        cutDone(false, target);
+    });
+    cutter->start(qpdf, {QStringLiteral("--warning-exit-0"), input, QStringLiteral("--pages"), input, pages,
+                         QStringLiteral("--"), output});
+    limit->start(cutTimeoutMs);
+    return true;
+}
+
+void PagePrinter::cutDone(bool ok, const QString &target)
+{
+    if (m_state != State::Printing || !m_cutFolder)
+        return;
+    if (ok) {
+        QFile cut(m_cutFolder->filePath(QStringLiteral("pages.pdf")));
+        QSaveFile file(target);
+        ok = cut.open(QIODevice::ReadOnly) && file.open(QIODevice::WriteOnly);
+        const QByteArray bytes = ok ? cut.readAll() : QByteArray();
+        ok = ok && !bytes.isEmpty() && file.write(bytes) == bytes.size() && file.commit();
+    }
+    finish(ok);
+}
+
+void PagePrinter::drawPages()
+{
+    QPrinter &printer = *m_printer;
+    const QPageRanges ranges = printer.pageRanges();
     const int pageCount = m_pdf->pageCount();
     QList<int> pages;
     for (int page = 0; page < pageCount; ++page) {
@@ -240,6 +346,12 @@ void PagePrinter::finish(bool success)
     if (m_state != State::Printing)
         return;
     m_state = State::Idle;
+    if (m_cutter) {
+        m_cutter->disconnect(this);
+        m_cutter->kill();
+        m_cutter->waitForFinished(1000);
+    }
+    m_cutFolder.reset();
     m_printer.reset();
     m_pdf.reset();
     m_documentBuffer.close();

@@ -9,13 +9,17 @@
 
 class QPdfDocument;
 class QPrinter;
+class QProcess;
+class QTemporaryDir;
 class QWebEngineView;
 
 // Prints what a view shows, once the user has confirmed the system's print
 // dialog. A PDF document prints as the document itself, every page of it (or
 // the pages chosen), and not as a picture of the viewer; a web page prints
 // through the engine. Printed to a PDF file, both keep their text: the
-// document is written as it came, the web page as the engine lays it out.
+// document is written as it came, or its chosen pages cut out of it by qpdf,
+// the web page as the engine lays it out. To a printer, the document's pages
+// go as pictures of them.
 class PagePrinter : public QObject
 {
     Q_OBJECT
@@ -33,6 +37,9 @@ public:
     // printer to set up and says whether to print.
     using DialogHook = std::function<bool(QPrinter &printer)>;
     static void setDialogHook(DialogHook hook);
+    // A printer that writes a PDF file is taken for a real printer, which
+    // tests do not have: the pages go as they would go to paper.
+    static void setFileStandsForPrinter(bool standsIn);
 
 signals:
     void finished(bool success);
@@ -44,6 +51,11 @@ private:
     void openDialog();
     void dialogDone(bool accepted);
     void printDocument();
+    // The chosen pages cut out of the document, without drawing them again;
+    // false when the tool that cuts them is not there.
+    bool cutPages(const QString &pages, const QString &target);
+    void cutDone(bool ok, const QString &target);
+    void drawPages();
     void printPage();
     void finish(bool success);
 
@@ -57,4 +69,7 @@ private:
     bool m_isDocument = false;
     QBuffer m_documentBuffer;
     std::unique_ptr<QPdfDocument> m_pdf;
+    // The cutting tool's files, private to this job and removed with it.
+    std::unique_ptr<QTemporaryDir> m_cutFolder;
+    QPointer<QProcess> m_cutter;
 };

@@ -50,6 +50,16 @@ QByteArray threePagePdf()
     return buffer.data();
 }
 
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(QUILLORA_FIXTURES_DIR "/print/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing fixture " + name.toUtf8());
+}
+
+// The word only that page of chapters.pdf carries.
+const QStringList chapterWords = {QStringLiteral("Aubergine"), QStringLiteral("Bergamot"), QStringLiteral("Cardamom"),
+                                  QStringLiteral("Damson"),    QStringLiteral("Elderflower"), QStringLiteral("Fenugreek")};
+
 // A page long enough for two sheets, so that a page's whole length prints.
 QByteArray longWebPage()
 {
@@ -80,6 +90,17 @@ PdfFacts readPdf(const QString &path)
     if (text.waitForFinished(30000) && text.exitCode() == 0)
         facts.text = QString::fromUtf8(text.readAllStandardOutput()).simplified();
     return facts;
+}
+
+// The text of one page, as pdftotext reads it.
+QString pageText(const QString &path, int page)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                             QString::number(page), path, QStringLiteral("-")});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
 }
 
 // Pages that are not blank, from pictures of them.
@@ -119,6 +140,7 @@ private slots:
     void convertedDocumentPrintsAsItself();
     void documentPageRangePrintsThosePages_data();
     void documentPageRangePrintsThosePages();
+    void documentPageRangeToAPrinterDrawsThosePages();
     void webPageToFileKeepsItsText();
     void cancelledDialogPrintsNothing();
     void ctrlPOpensTheDialogFromAnywhere_data();
@@ -148,6 +170,7 @@ void TestPrint::initTestCase()
     QVERIFY(m_site.listen());
     QVERIFY(m_out.isValid());
     m_site.route(QStringLiteral("/linear.pdf"), {"application/pdf", threePagePdf()});
+    m_site.route(QStringLiteral("/chapters.pdf"), {"application/pdf", fixture(QStringLiteral("chapters.pdf"))});
     m_site.route(QStringLiteral("/long"), {"text/html", longWebPage()});
     m_site.route(QStringLiteral("/broken.pdf"), {"application/pdf", "%PDF-1.4 this is no document"});
 }
@@ -161,6 +184,7 @@ void TestPrint::init()
 void TestPrint::cleanup()
 {
     PagePrinter::setDialogHook({});
+    PagePrinter::setFileStandsForPrinter(false);
     m_window.close();
 }
 
@@ -233,31 +257,65 @@ void TestPrint::convertedDocumentPrintsAsItself()
 
 void TestPrint::documentPageRangePrintsThosePages_data()
 {
-    QTest::addColumn<int>("from");
-    QTest::addColumn<int>("to");
-    QTest::newRow("the middle page") << 2 << 2;
-    QTest::newRow("the last two") << 2 << 3;
-    QTest::newRow("past the end") << 3 << 9;
+    QTest::addColumn<QList<int>>("ranges"); // first and last page, pair by pair
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("the middle page") << QList<int>{2, 2} << QList<int>{2};
+    QTest::newRow("two pages") << QList<int>{2, 3} << QList<int>{2, 3};
+    QTest::newRow("past the end") << QList<int>{5, 9} << QList<int>{5, 6};
+    QTest::newRow("two ranges") << QList<int>{1, 1, 4, 5} << QList<int>{1, 4, 5};
 }
 
-// The pages go to the printer as the document draws them; a printer that
-// writes a file is the one that can be read back here.
+// Printed to a file, the chosen pages are those pages of the document
+// itself, their text still text, and no other page's.
 void TestPrint::documentPageRangePrintsThosePages()
 {
-    QFETCH(int, from);
-    QFETCH(int, to);
-    loadPage(QStringLiteral("/linear.pdf"));
-    const QString path = m_out.filePath(QStringLiteral("range-%1-%2.pdf").arg(from).arg(to));
+    QFETCH(QList<int>, ranges);
+    QFETCH(QList<int>, expected);
+    loadPage(QStringLiteral("/chapters.pdf"));
+    const QString path = m_out.filePath(QStringLiteral("range-%1.pdf").arg(QTest::currentDataTag()));
     QVERIFY(printShown([&](QPrinter &printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(from, to);
+        QPageRanges chosen;
+        for (qsizetype i = 0; i + 1 < ranges.size(); i += 2)
+            chosen.addRange(ranges.at(i), ranges.at(i + 1));
+        printer.setPageRanges(chosen);
     }));
-    const int expected = std::min(to, int(documentPages.size())) - from + 1;
-    QCOMPARE(readPdf(path).pages, expected);
+    const PdfFacts facts = readPdf(path);
+    QCOMPARE(facts.pages, int(expected.size()));
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const QString text = pageText(path, int(i) + 1);
+        for (qsizetype word = 0; word < chapterWords.size(); ++word) {
+            const bool wanted = word + 1 == expected.at(i);
+            QVERIFY2(text.contains(chapterWords.at(word)) == wanted,
+                     qPrintable(QStringLiteral("page %1: %2").arg(i + 1).arg(text)));
+        }
+    }
+    // The tool's files went with the job.
+    QCOMPARE(QDir::temp().entryList({QStringLiteral("quillora-print-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    // Cut from the document, not drawn again: a few kilobytes, as the
+    // whole document is.
+    QVERIFY2(QFileInfo(path).size() < 2 * fixture(QStringLiteral("chapters.pdf")).size(),
+             qPrintable(QString::number(QFileInfo(path).size())));
+}
+
+// To a printer the pages go as pictures of the document; a printer that
+// writes a file is the one that can be read back here.
+void TestPrint::documentPageRangeToAPrinterDrawsThosePages()
+{
+    loadPage(QStringLiteral("/linear.pdf"));
+    PagePrinter::setFileStandsForPrinter(true);
+    const QString path = m_out.filePath(QStringLiteral("drawn-range.pdf"));
+    QVERIFY(printShown([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+    }));
+    QCOMPARE(readPdf(path).pages, 2);
     QTemporaryDir sheets;
-    QCOMPARE(inkedPages(path, sheets.path()), expected);
+    QCOMPARE(inkedPages(path, sheets.path()), 2);
 }
 
 void TestPrint::webPageToFileKeepsItsText()
