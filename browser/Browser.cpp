@@ -6,6 +6,7 @@
 #include "browser/area/LinkBubble.h"
 #include "browser/area/LoadingLine.h"
 #include "browser/print/PagePrinter.h"
+#include "browser/preview/PdfInPlace.h"
 #include "browser/preview/PreviewScheme.h"
 #include "browser/PrivateProfile.h"
 #include "browser/page/WebPage.h"
@@ -30,6 +31,10 @@ Browser::Browser(BrowserArea *area)
 {
     m_profile = new PrivateProfile(this);
     m_userInput = new UserInput(area->view(), this);
+    auto *previews = new PreviewScheme(m_profile);
+    m_profile->installUrlSchemeHandler(PreviewScheme::name(), previews);
+    // Ahead of the downloads list: the PDF the page goes to is shown, not saved.
+    m_pdfInPlace = new PdfInPlace(m_profile, area->view(), previews, this);
     m_downloads = new DownloadManager(m_profile, this);
     // The strip shows the model from the first download on.
     connect(m_downloads, &DownloadManager::downloadStarted, this, [this] {
@@ -43,7 +48,7 @@ Browser::Browser(BrowserArea *area)
     // A question of the page is the first thing Escape ends.
     area->addEscapeHandler(BrowserArea::EscapeStep::PageDialog, [this] { return m_page && m_page->endDialogs(); });
 
-    auto *printer = new PagePrinter(area->view());
+    auto *printer = new PagePrinter(area->view(), previews);
     m_printer = printer;
     connect(area->view(), &WebView::printChosen, printer, &PagePrinter::print);
     // Printing is the window's, from wherever the keyboard is in it.
@@ -51,8 +56,6 @@ Browser::Browser(BrowserArea *area)
     print->setContext(Qt::WindowShortcut);
     connect(print, &QShortcut::activated, printer, &PagePrinter::print);
 
-    auto *previews = new PreviewScheme(m_profile);
-    m_profile->installUrlSchemeHandler(PreviewScheme::name(), previews);
     m_preview = new DocumentPreview(area, m_downloads, previews, this);
     addNavigation();
     addFindAndZoom();
@@ -220,9 +223,12 @@ void Browser::release()
     if (!m_profile)
         return;
     m_downloads->cancelAll();
-    // Ends a running conversion and removes every converted document.
+    // Ends a running conversion and removes every converted document, and
+    // every copy of a PDF shown.
     delete m_preview;
     m_preview = nullptr;
+    delete m_pdfInPlace;
+    m_pdfInPlace = nullptr;
     delete m_strip;
     // A page that goes answers what it was still asked with nothing; the
     // printer would take that for a page to print, and the escape handlers

@@ -55,6 +55,10 @@ public:
 
     void triggerAction(WebAction action, bool checked = false) override;
 
+    // Where the page's own frame was last let go, the last step of a
+    // redirect chain included.
+    QUrl lastMainFrameTarget() const { return m_mainFrameTarget; }
+
 signals:
     // The page went on asking after the user told it to go to target: its
     // script never returns to let the next page in. Only a page of its own
@@ -72,6 +76,7 @@ protected:
                                   const QString &source) override;
 
 private:
+    bool allowsNavigation(const QUrl &url, NavigationType type, bool isMainFrame);
     PageDialog *newDialog(PageDialog::Kind kind, const QString &heading, const QString &message);
     PageDialog::Answer ask(PageDialog::Kind kind, const QString &heading, const QString &message,
                            const QString &defaultText = {});
@@ -103,4 +108,5 @@ private:
     std::function<void()> m_print;
     QUrl m_failedUrl;
     QString m_untrustedHost;
+    QUrl m_mainFrameTarget;
 };

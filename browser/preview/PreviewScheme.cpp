@@ -44,6 +44,13 @@ QString PreviewScheme::documentName(const QUrl &url) const
     return m_entries.value(url.host().toLower()).documentName;
 }
 
+QString PreviewScheme::pdfPath(const QUrl &url) const
+{
+    if (!isPreview(url))
+        return {};
+    return m_entries.value(url.host().toLower()).pdfPath;
+}
+
 void PreviewScheme::requestStarted(QWebEngineUrlRequestJob *job)
 {
     // Only the program's own navigations: those have no initiator, or this

@@ -1,5 +1,7 @@
 #include "browser/print/PagePrinter.h"
 
+#include "browser/preview/PreviewScheme.h"
+
 #include <QMessageBox>
 #include <QPageRanges>
 #include <QPainter>
@@ -11,8 +13,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -21,35 +21,6 @@ namespace {
 
 PagePrinter::DialogHook dialogHook;
 bool fileStandsForPrinter = false;
-
-// Runs in a world of its own, so that nothing the page's scripts changed
-// (its XMLHttpRequest, its location) takes part. Asks the engine for the
-// document again, which it answers from its cache as a rule, with the
-// page's own cookies and proxy. x-user-defined maps every byte to one
-// character, the only way a synchronous request hands back binary data.
-const char inspectScript[] = R"((function () {
-  if (document.contentType !== 'application/pdf')
-    return { document: false };
-  try {
-    var request = new XMLHttpRequest();
-    request.open('GET', location.href, false);
-    request.overrideMimeType('text/plain; charset=x-user-defined');
-    request.send();
-    if (request.status !== 200 && request.status !== 0)
-      return { document: true, ok: false };
-    return { document: true, ok: true, bytes: request.responseText };
-  } catch (e) {
-    return { document: true, ok: false };
-  }
-})())";
-
-QByteArray bytesOf(const QString &text)
-{
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        bytes[i] = static_cast<char>(text.at(i).unicode() & 0xff);
-    return bytes;
-}
 
 // Fine enough for any printer's output, small enough that a page's image
 // stays in the tens of megabytes.
@@ -81,9 +52,10 @@ bool printsToPdfFile(const QPrinter &printer)
 
 } // namespace
 
-PagePrinter::PagePrinter(QWebEngineView *view)
+PagePrinter::PagePrinter(QWebEngineView *view, PreviewScheme *documents)
     : QObject(view)
     , m_view(view)
+    , m_documents(documents)
 {
     connect(view, &QWebEngineView::printFinished, this, [this](bool success) {
         if (m_state == State::Printing)
@@ -98,7 +70,12 @@ PagePrinter::PagePrinter(QWebEngineView *view)
 PagePrinter::~PagePrinter()
 {
     // The tool goes before its folder does.
-    delete m_cutter;
+    if (m_cutter) {
+        m_cutter->disconnect(this);
+        m_cutter->kill();
+        m_cutter->waitForFinished(1000);
+        delete m_cutter;
+    }
 }
 
 void PagePrinter::setDialogHook(DialogHook hook)
@@ -115,42 +92,30 @@ void PagePrinter::print()
 {
     if (isBusy() || !m_view)
         return;
-    // A later request replaces one still being answered: a page that never
-    // answers must not keep printing away for good.
-    m_state = State::Inspecting;
-    const quint64 request = ++m_request;
-    QPointer<PagePrinter> self(this);
-    m_view->page()->runJavaScript(QString::fromLatin1(inspectScript), QWebEngineScript::ApplicationWorld,
-                                  [self, request](const QVariant &result) {
-                                      if (self)
-                                          self->inspected(request, result);
-                                  });
-}
-
-void PagePrinter::inspected(quint64 request, const QVariant &result)
-{
-    if (request != m_request || m_state != State::Inspecting)
-        return;
-    const QVariantMap answer = result.toMap();
-    m_isDocument = answer.value(QStringLiteral("document")).toBool();
     m_document.clear();
     m_pdf.reset();
+    // A PDF document is shown from the program's own copy: those bytes print,
+    // and nothing asks the site for them again.
+    const QString path = m_documents ? m_documents->pdfPath(m_view->url()) : QString();
+    m_isDocument = !path.isEmpty();
     if (!m_isDocument) {
         openDialog();
         return;
     }
-    if (!answer.value(QStringLiteral("ok")).toBool()) {
+    m_state = State::Loading;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
         m_state = State::Printing;
         finish(false);
         return;
     }
-    m_document = bytesOf(answer.value(QStringLiteral("bytes")).toString());
+    m_document = file.readAll();
     m_documentBuffer.close();
     m_documentBuffer.setBuffer(&m_document);
     m_documentBuffer.open(QIODevice::ReadOnly);
     m_pdf = std::make_unique<QPdfDocument>();
     auto loaded = [this] {
-        if (m_state != State::Inspecting || !m_pdf)
+        if (m_state != State::Loading || !m_pdf)
             return;
         switch (m_pdf->status()) {
         case QPdfDocument::Status::Ready:

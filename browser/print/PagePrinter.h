@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class PreviewScheme;
 class QPdfDocument;
 class QPrinter;
 class QProcess;
@@ -25,7 +26,8 @@ class PagePrinter : public QObject
     Q_OBJECT
 
 public:
-    explicit PagePrinter(QWebEngineView *view);
+    // A view that shows an address of `documents` shows a PDF document.
+    PagePrinter(QWebEngineView *view, PreviewScheme *documents);
     ~PagePrinter() override;
 
     // Asks for the dialog; nothing happens while a dialog is open or a job
@@ -45,9 +47,8 @@ signals:
     void finished(bool success);
 
 private:
-    enum class State { Idle, Inspecting, Dialog, Printing };
+    enum class State { Idle, Loading, Dialog, Printing };
 
-    void inspected(quint64 request, const QVariant &result);
     void openDialog();
     void dialogDone(bool accepted);
     void printDocument();
@@ -60,11 +61,10 @@ private:
     void finish(bool success);
 
     QPointer<QWebEngineView> m_view;
+    QPointer<PreviewScheme> m_documents;
     State m_state = State::Idle;
-    quint64 m_request = 0;
     std::unique_ptr<QPrinter> m_printer;
-    // Set while the view shows a PDF document: its bytes, as the engine
-    // received them.
+    // Set while the view shows a PDF document: the bytes of the copy shown.
     QByteArray m_document;
     bool m_isDocument = false;
     QBuffer m_documentBuffer;

@@ -2,10 +2,13 @@
 #include "tests/gui/MainWindowFixture.h"
 #include "tests/gui/browser/LoopbackSite.h"
 
+#include "browser/Browser.h"
 #include "browser/print/PagePrinter.h"
+#include "browser/preview/PdfInPlace.h"
 #include "browser/preview/PreviewScheme.h"
 #include "browser/area/WebView.h"
 #include "classlib/TApplication.h"
+#include "downloads/DownloadManager.h"
 #include "browser/TWebBrowser.h"
 #include "mainwindow/Unit1.h"
 
@@ -137,6 +140,7 @@ private slots:
     void cleanup();
 
     void documentToFileIsTheDocumentItself();
+    void documentPrintsTheCopyShownNotAFreshOne();
     void convertedDocumentPrintsAsItself();
     void documentPageRangePrintsThosePages_data();
     void documentPageRangePrintsThosePages();
@@ -148,7 +152,9 @@ private slots:
     void contextMenuPrintOpensTheDialog();
     void realDialogIsWindowModalAndDoesNotBlock();
     void unreadableDocumentIsReported();
-    void windowGoingBeforeThePageAnswersPrintsNothing();
+    void windowGoingWhilePagesAreCutWritesNothing();
+    void documentInAFrameLeavesThePageShown();
+    void documentStillComingIsDroppedForTheNextPage();
 
 private:
     TWebBrowser *browser() const { return Form1->wb1; }
@@ -171,6 +177,9 @@ void TestPrint::initTestCase()
     QVERIFY(m_out.isValid());
     m_site.route(QStringLiteral("/linear.pdf"), {"application/pdf", threePagePdf()});
     m_site.route(QStringLiteral("/chapters.pdf"), {"application/pdf", fixture(QStringLiteral("chapters.pdf"))});
+    m_site.route(QStringLiteral("/framed"), {"text/html", fixture(QStringLiteral("../pages/pdf-in-frame.html"))});
+    m_site.route(QStringLiteral("/slow.pdf"),
+                 {"application/pdf", fixture(QStringLiteral("chapters.pdf")), LoopbackSite::Delivery::Held});
     m_site.route(QStringLiteral("/long"), {"text/html", longWebPage()});
     m_site.route(QStringLiteral("/broken.pdf"), {"application/pdf", "%PDF-1.4 this is no document"});
 }
@@ -193,7 +202,12 @@ void TestPrint::loadPage(const QString &path)
     const QUrl url = m_site.url(path);
     QSignalSpy loads(view(), &QWebEngineView::loadFinished);
     browser()->Navigate(url.toString());
-    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && view()->url() == url, 30000);
+    // A PDF is shown from the program's own copy, under its own address.
+    const auto arrived = [&] {
+        const QUrl shown = view()->url();
+        return shown == url || (PreviewScheme::isPreview(shown) && shown.fileName() == url.fileName());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && arrived(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
 }
 
@@ -224,6 +238,49 @@ void TestPrint::documentToFileIsTheDocumentItself()
     QCOMPARE(facts.pages, 3);
     for (const QString &words : documentPages)
         QVERIFY2(facts.text.contains(words), qPrintable(facts.text));
+}
+
+// A site that answers every request for the document anew, and forbids
+// keeping it: what is printed is the copy on the screen, byte for byte, and
+// the site is asked for it once.
+void TestPrint::documentPrintsTheCopyShownNotAFreshOne()
+{
+    const QString document = QStringLiteral("/changing.pdf");
+    const auto answer = [](const QByteArray &bytes) {
+        return LoopbackSite::Response{"application/pdf", bytes, LoopbackSite::Delivery::Whole, {"Cache-Control: no-store"}};
+    };
+    const QByteArray shown = fixture(QStringLiteral("answer-shown.pdf"));
+    m_site.route(document, answer(shown));
+    const QMetaObject::Connection changing = connect(&m_site, &LoopbackSite::requested, this, [&](const QString &target) {
+        if (target == document && m_site.requestCount(document) >= 2)
+            m_site.route(document, answer(fixture(QStringLiteral("answer-refetched.pdf"))));
+    });
+    loadPage(document);
+    // The viewer shows the first answer's title.
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("First answer"), 30000);
+
+    const QString path = m_out.filePath(QStringLiteral("shown.pdf"));
+    const bool printed = printShown([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+    });
+    disconnect(changing);
+    QVERIFY(printed);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll() == shown, qPrintable(readPdf(path).text));
+    QCOMPARE(m_site.requestCount(document), 1);
+
+    // And a page range is cut from that same copy.
+    const QString range = m_out.filePath(QStringLiteral("shown-range.pdf"));
+    QVERIFY(printShown([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(range);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(1, 1);
+    }));
+    QVERIFY2(readPdf(range).text.contains(QStringLiteral("Marigold")), qPrintable(readPdf(range).text));
+    QCOMPARE(m_site.requestCount(document), 1);
 }
 
 // A document converted for its preview is shown from the program's own
@@ -444,20 +501,61 @@ void TestPrint::unreadableDocumentIsReported()
     QVERIFY(!QFile::exists(path));
 }
 
-// The printer first asks the page what it shows; a page that goes before it
-// answers (the window closing) answers with nothing, which is no page to
-// print.
-void TestPrint::windowGoingBeforeThePageAnswersPrintsNothing()
+// The window closing while the chosen pages are being cut: nothing is
+// written, and the cutting tool's folder goes with the job.
+void TestPrint::windowGoingWhilePagesAreCutWritesNothing()
 {
-    loadPage(QStringLiteral("/long"));
-    PagePrinter::setDialogHook([this](QPrinter &) {
+    loadPage(QStringLiteral("/chapters.pdf"));
+    const QString path = m_out.filePath(QStringLiteral("going.pdf"));
+    PagePrinter::setDialogHook([&](QPrinter &printer) {
         ++m_dialogs;
-        return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        return true;
     });
     browser()->printer()->print();
+    QCOMPARE(m_dialogs, 1);
+    QVERIFY(browser()->printer()->isBusy());
     delete Form1;
     Form1 = nullptr;
-    QCOMPARE(m_dialogs, 0);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir::temp().entryList({QStringLiteral("quillora-print-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// A PDF in a frame of a page is the page's: the page stays, and prints as
+// the page. (The engine's viewer being off for web addresses, the frame
+// stays empty.)
+void TestPrint::documentInAFrameLeavesThePageShown()
+{
+    loadPage(QStringLiteral("/framed"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_site.requestCount(QStringLiteral("/chapters.pdf")) >= 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("Framed document, frame loaded"), 30000);
+    QCOMPARE(view()->url(), m_site.url(QStringLiteral("/framed")));
+    QVERIFY(!browser()->browser()->pdfInPlace()->isFetching());
+    const QString path = m_out.filePath(QStringLiteral("framed.pdf"));
+    QVERIFY(printShown([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+    }));
+    QVERIFY2(readPdf(path).text.contains(QStringLiteral("Reading list")), qPrintable(readPdf(path).text));
+}
+
+// A document still coming when the user goes elsewhere is let go: it does
+// not take the place of the page the user went to.
+void TestPrint::documentStillComingIsDroppedForTheNextPage()
+{
+    const QUrl slow = m_site.url(QStringLiteral("/slow.pdf"));
+    browser()->Navigate(slow.toString());
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->browser()->pdfInPlace()->isFetching(), 30000);
+    loadPage(QStringLiteral("/long"));
+    QVERIFY(!browser()->browser()->pdfInPlace()->isFetching());
+    m_site.releaseHeld();
+    // A round trip through the engine after the rest of the document was sent.
+    loadPage(QStringLiteral("/long"));
+    QCOMPARE(view()->url(), m_site.url(QStringLiteral("/long")));
+    QVERIFY(!PreviewScheme::isPreview(view()->url()));
 }
 
 QUILLORA_GUI_TEST_MAIN(TestPrint)
