@@ -45,6 +45,10 @@ Browser::Browser(BrowserArea *area)
     });
 
     usePage(new WebPage(m_profile, this));
+    connect(m_pdfInPlace, &PdfInPlace::documentFailed, this, [this](const QUrl &address, const QString &reason) {
+        if (m_page)
+            m_page->tellDocumentFailed(address, reason);
+    });
     // A question of the page is the first thing Escape ends.
     area->addEscapeHandler(BrowserArea::EscapeStep::PageDialog, [this] { return m_page && m_page->endDialogs(); });
 
@@ -125,12 +129,17 @@ void Browser::addNavigation()
     WebView *view = m_area->view();
     auto *loading = new LoadingLine(view);
     m_area->addOverlay(loading, Qt::AlignTop);
-    m_area->addEscapeHandler(BrowserArea::EscapeStep::Load, [view, loading] {
+    m_area->addEscapeHandler(BrowserArea::EscapeStep::Load, [view, loading, documents = QPointer<PdfInPlace>(m_pdfInPlace)] {
+        if (documents && documents->stop())
+            return true;
         if (!loading->isLoading())
             return false;
         view->stop();
         return true;
     });
+    // A PDF still coming is a load of the view's.
+    connect(m_pdfInPlace, &PdfInPlace::fetchProgress, loading, [loading](int percent) { loading->setOutsideLoad(true, percent); });
+    connect(m_pdfInPlace, &PdfInPlace::fetchEnded, loading, [loading] { loading->setOutsideLoad(false); });
 
     auto run = [view](QWebEnginePage::WebAction action) {
         return [view, action] {

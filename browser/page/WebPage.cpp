@@ -401,6 +401,14 @@ void WebPage::loadingChangedTo(const QWebEngineLoadingInfo &info)
     m_untrustedHost.clear();
 }
 
+void WebPage::tellDocumentFailed(const QUrl &address, const QString &reason)
+{
+    if (!m_notice)
+        return;
+    m_failedUrl = address;
+    m_notice->showNotice(tr("This document could not be loaded"), address.toDisplayString(), reason, tr("&Try again"));
+}
+
 void WebPage::rendererEnded(RenderProcessTerminationStatus status, int exitCode)
 {
     if (!m_notice || status == NormalTerminationStatus)

@@ -55,6 +55,10 @@ public:
 
     void triggerAction(WebAction action, bool checked = false) override;
 
+    // A document the page went to did not arrive whole: told as a failed
+    // load is, with a way to try again.
+    void tellDocumentFailed(const QUrl &address, const QString &reason);
+
     // Where the page's own frame was last let go, the last step of a
     // redirect chain included.
     QUrl lastMainFrameTarget() const { return m_mainFrameTarget; }

@@ -29,21 +29,29 @@ public:
     ~PdfInPlace() override;
 
     bool isFetching() const { return m_fetching != nullptr; }
+    // Lets go of the document still coming; false when none was.
+    bool stop();
 
 signals:
     // The copy is complete and handed to the view (its address), or could
     // not be had.
     void documentLoading(const QUrl &url);
-    void documentFailed(const QUrl &address);
+    void documentFailed(const QUrl &address, const QString &reason);
+    // While a copy comes: how much of it has (0 to 100, 0 while its size is
+    // not known), and that none comes any more.
+    void fetchProgress(int percent);
+    void fetchEnded();
 
 private:
     void consider(QWebEngineDownloadRequest *request);
     void fetched(QWebEngineDownloadRequest *request);
+    void failed(QWebEngineDownloadRequest *request, const QString &engineReason);
     void stopFetching();
 
     QPointer<QWebEngineView> m_view;
     PreviewScheme *m_scheme = nullptr;
     QTemporaryDir m_folder;
     QPointer<QWebEngineDownloadRequest> m_fetching;
+    QMetaObject::Connection m_leaving;
     int m_copies = 0;
 };

@@ -6,6 +6,7 @@
 #include "browser/print/PagePrinter.h"
 #include "browser/preview/PdfInPlace.h"
 #include "browser/preview/PreviewScheme.h"
+#include "browser/area/LoadingLine.h"
 #include "browser/area/WebView.h"
 #include "classlib/TApplication.h"
 #include "downloads/DownloadManager.h"
@@ -13,6 +14,7 @@
 #include "mainwindow/Unit1.h"
 
 #include <QBuffer>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -155,6 +157,8 @@ private slots:
     void windowGoingWhilePagesAreCutWritesNothing();
     void documentInAFrameLeavesThePageShown();
     void documentStillComingIsDroppedForTheNextPage();
+    void documentCutOffIsToldInWords();
+    void documentComingShowsTheLoadAndEscapeStopsIt();
 
 private:
     TWebBrowser *browser() const { return Form1->wb1; }
@@ -180,6 +184,8 @@ void TestPrint::initTestCase()
     m_site.route(QStringLiteral("/framed"), {"text/html", fixture(QStringLiteral("../pages/pdf-in-frame.html"))});
     m_site.route(QStringLiteral("/slow.pdf"),
                  {"application/pdf", fixture(QStringLiteral("chapters.pdf")), LoopbackSite::Delivery::Held});
+    m_site.route(QStringLiteral("/cut-off.pdf"),
+                 {"application/pdf", fixture(QStringLiteral("chapters.pdf")), LoopbackSite::Delivery::Broken});
     m_site.route(QStringLiteral("/long"), {"text/html", longWebPage()});
     m_site.route(QStringLiteral("/broken.pdf"), {"application/pdf", "%PDF-1.4 this is no document"});
 }
@@ -556,6 +562,51 @@ void TestPrint::documentStillComingIsDroppedForTheNextPage()
     loadPage(QStringLiteral("/long"));
     QCOMPARE(view()->url(), m_site.url(QStringLiteral("/long")));
     QVERIFY(!PreviewScheme::isPreview(view()->url()));
+}
+
+// The connection dropping halfway: the view says so, as of a page that
+// failed, and shows no half a document.
+void TestPrint::documentCutOffIsToldInWords()
+{
+    loadPage(QStringLiteral("/long"));
+    const QUrl url = m_site.url(QStringLiteral("/cut-off.pdf"));
+    browser()->Navigate(url.toString());
+    QWidget *notice = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((notice = browser()->findChild<QWidget *>(QStringLiteral("pageNotice"))) && notice->isVisible(),
+                             30000);
+    QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("pageNoticeHeading"))->text(),
+             QStringLiteral("This document could not be loaded"));
+    QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("pageNoticeAddress"))->text(), url.toDisplayString());
+    const QString reason = notice->findChild<QLabel *>(QStringLiteral("pageNoticeReason"))->text();
+    QVERIFY2(reason.startsWith(QStringLiteral("The site stopped sending it before its end"))
+                 && !reason.contains(QStringLiteral("cancel"), Qt::CaseInsensitive),
+             qPrintable(reason));
+    QVERIFY(!PreviewScheme::isPreview(view()->url()));
+    // Nor is its resumption taken for a download of the page's.
+    QVERIFY(browser()->downloads()->downloads().isEmpty());
+    QVERIFY(!browser()->browser()->pdfInPlace()->isFetching());
+}
+
+void TestPrint::documentComingShowsTheLoadAndEscapeStopsIt()
+{
+    loadPage(QStringLiteral("/long"));
+    auto *line = browser()->findChild<LoadingLine *>();
+    QVERIFY(line);
+    browser()->Navigate(m_site.url(QStringLiteral("/slow.pdf")).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->browser()->pdfInPlace()->isFetching(), 30000);
+    // Still on the screen once the engine has ended its own load.
+    QTRY_VERIFY_WITH_TIMEOUT(!line->isLoading(), 30000);
+    QVERIFY(line->showsOutsideLoad());
+    QVERIFY(line->isVisible());
+
+    view()->focusProxy()->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(view()->focusProxy()->hasFocus());
+    QTest::keyClick(view()->focusProxy(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!browser()->browser()->pdfInPlace()->isFetching(), 30000);
+    QVERIFY(!line->showsOutsideLoad());
+    QVERIFY(!line->isVisible());
+    QCOMPARE(view()->url(), m_site.url(QStringLiteral("/long")));
+    m_site.releaseHeld();
 }
 
 QUILLORA_GUI_TEST_MAIN(TestPrint)
