@@ -52,6 +52,10 @@ Browser::Browser(BrowserArea *area)
     // A question of the page is the first thing Escape ends.
     area->addEscapeHandler(BrowserArea::EscapeStep::PageDialog, [this] { return m_page && m_page->endDialogs(); });
 
+    // A PDF shown from the program's copy still has the site's address.
+    area->view()->setSourceAddress([previews = QPointer<PreviewScheme>(previews)](const QUrl &shown) {
+        return previews ? previews->source(shown) : QUrl();
+    });
     auto *printer = new PagePrinter(area->view(), previews);
     m_printer = printer;
     connect(area->view(), &WebView::printChosen, printer, &PagePrinter::print);

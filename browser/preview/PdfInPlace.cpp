@@ -98,7 +98,8 @@ void PdfInPlace::fetched(QWebEngineDownloadRequest *request)
     QString shownName = request->suggestedFileName();
     if (shownName.isEmpty())
         shownName = request->url().fileName();
-    const QUrl url = m_scheme->publish(QDir(request->downloadDirectory()).filePath(request->downloadFileName()), shownName);
+    const QUrl url = m_scheme->publish(QDir(request->downloadDirectory()).filePath(request->downloadFileName()), shownName,
+                                       request->url());
     m_view->load(url);
     emit documentLoading(url);
 }

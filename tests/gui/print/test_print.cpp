@@ -9,6 +9,7 @@
 #include "browser/area/LoadingLine.h"
 #include "browser/area/WebView.h"
 #include "classlib/TApplication.h"
+#include "desktop/DesktopShell.h"
 #include "downloads/DownloadManager.h"
 #include "browser/TWebBrowser.h"
 #include "mainwindow/Unit1.h"
@@ -151,6 +152,7 @@ private slots:
     void cancelledDialogPrintsNothing();
     void ctrlPOpensTheDialogFromAnywhere_data();
     void ctrlPOpensTheDialogFromAnywhere();
+    void contextMenuPrintOpensTheDialog_data();
     void contextMenuPrintOpensTheDialog();
     void realDialogIsWindowModalAndDoesNotBlock();
     void unreadableDocumentIsReported();
@@ -200,6 +202,7 @@ void TestPrint::cleanup()
 {
     PagePrinter::setDialogHook({});
     PagePrinter::setFileStandsForPrinter(false);
+    DesktopShell::setOpener({});
     m_window.close();
 }
 
@@ -441,24 +444,55 @@ void TestPrint::ctrlPOpensTheDialogFromAnywhere()
     QTRY_COMPARE(m_dialogs, 1);
 }
 
+void TestPrint::contextMenuPrintOpensTheDialog_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("a web page") << QStringLiteral("/long");
+    // Shown from the program's copy, it is still the site's document.
+    QTest::newRow("a PDF document") << QStringLiteral("/linear.pdf");
+}
+
 void TestPrint::contextMenuPrintOpensTheDialog()
 {
-    loadPage(QStringLiteral("/long"));
+    QFETCH(QString, path);
+    loadPage(path);
     // A click before the page is drawn finds nothing to open a menu on.
     CHECKED(waitUntilDrawn(view()));
     PagePrinter::setDialogHook([this](QPrinter &) {
         ++m_dialogs;
         return false;
     });
-    clickOn(view(), QPoint(view()->width() / 2, view()->height() / 2), Qt::RightButton);
-    QMenu *menu = nullptr;
-    // The menu comes once the engine has asked the page.
-    QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 30000);
-    QAction *print = nullptr;
-    for (QAction *action : menu->actions()) {
-        if (action->text() == QStringLiteral("Print..."))
-            print = action;
-    }
+    QList<QByteArray> opened;
+    DesktopShell::setOpener([&](const QByteArray &address) {
+        opened.append(address);
+        return true;
+    });
+    const auto openMenu = [this] {
+        clickOn(view(), QPoint(view()->width() / 2, view()->height() / 2), Qt::RightButton);
+        QMenu *menu = nullptr;
+        // The menu comes once the engine has asked the page.
+        QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 30000);
+        return menu;
+    };
+    const auto action = [](QMenu *menu, const QString &text) -> QAction * {
+        for (QAction *candidate : menu->actions()) {
+            if (candidate->text() == text)
+                return candidate;
+        }
+        return nullptr;
+    };
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    QAction *outside = action(menu, QStringLiteral("Open page in your web browser"));
+    QVERIFY(outside);
+    outside->trigger();
+    menu->close();
+    DesktopShell::setOpener({});
+    QCOMPARE(opened, QList<QByteArray>{m_site.url(path).toEncoded()});
+
+    menu = openMenu();
+    QVERIFY(menu);
+    QAction *print = action(menu, QStringLiteral("Print..."));
     QVERIFY(print);
     print->trigger();
     menu->close();
