@@ -174,6 +174,9 @@ private:
     LoopbackSite m_site;
     LoopbackOnly m_guard;
     QTemporaryDir m_out;
+    // The temporary folder of this test alone, so that the printer's own
+    // folders there are this test's.
+    QTemporaryDir m_temp;
     int m_dialogs = 0;
 };
 
@@ -181,6 +184,9 @@ void TestPrint::initTestCase()
 {
     QVERIFY(m_site.listen());
     QVERIFY(m_out.isValid());
+    QVERIFY(m_temp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+    QCOMPARE(QDir::tempPath(), m_temp.path());
     m_site.route(QStringLiteral("/linear.pdf"), {"application/pdf", threePagePdf()});
     m_site.route(QStringLiteral("/chapters.pdf"), {"application/pdf", fixture(QStringLiteral("chapters.pdf"))});
     m_site.route(QStringLiteral("/framed"), {"text/html", fixture(QStringLiteral("../pages/pdf-in-frame.html"))});
@@ -542,7 +548,8 @@ void TestPrint::unreadableDocumentIsReported()
 }
 
 // The window closing while the chosen pages are being cut: nothing is
-// written, and the cutting tool's folder goes with the job.
+// written, and the cutting tool's folder goes with the job, the shown
+// copies with the window.
 void TestPrint::windowGoingWhilePagesAreCutWritesNothing()
 {
     loadPage(QStringLiteral("/chapters.pdf"));
@@ -561,7 +568,9 @@ void TestPrint::windowGoingWhilePagesAreCutWritesNothing()
     delete Form1;
     Form1 = nullptr;
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(QDir::temp().entryList({QStringLiteral("quillora-print-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    // Nor is any copy of a document shown left behind.
+    for (const QString &folder : {QStringLiteral("quillora-print-*"), QStringLiteral("quillora-shown-*")})
+        QCOMPARE(QDir::temp().entryList({folder}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 // A PDF in a frame of a page is the page's: the page stays, and prints as
