@@ -6,6 +6,7 @@
 #include "browser/area/LinkBubble.h"
 #include "browser/area/LoadingLine.h"
 #include "browser/print/PagePrinter.h"
+#include "browser/preview/PdfInPlace.h"
 #include "browser/preview/PreviewScheme.h"
 #include "browser/PrivateProfile.h"
 #include "browser/page/WebPage.h"
@@ -29,6 +30,10 @@ Browser::Browser(BrowserArea *area)
 {
     m_profile = new PrivateProfile(this);
     m_userInput = new UserInput(area->view(), this);
+    auto *previews = new PreviewScheme(m_profile);
+    m_profile->installUrlSchemeHandler(PreviewScheme::name(), previews);
+    // Ahead of the downloads list: the PDF the page goes to is shown, not saved.
+    m_pdfInPlace = new PdfInPlace(m_profile, area->view(), previews, this);
     m_downloads = new DownloadManager(m_profile, this);
     // The strip shows the model from the first download on.
     connect(m_downloads, &DownloadManager::downloadStarted, this, [this] {
@@ -38,17 +43,23 @@ Browser::Browser(BrowserArea *area)
         m_area->addBar(m_strip, BrowserArea::BarPlace::Downloads);
     });
 
-    auto *previews = new PreviewScheme(m_profile);
-    m_profile->installUrlSchemeHandler(PreviewScheme::name(), previews);
     m_preview = new DocumentPreview(area, m_downloads, previews, this);
     // A preview loads as a search does: never under a question of the page.
     connect(m_preview, &DocumentPreview::showRequested, this, [this](const QUrl &url) { m_page->navigate(url); });
 
     usePage(new WebPage(m_profile, this));
+    connect(m_pdfInPlace, &PdfInPlace::documentFailed, this, [this](const QUrl &address, const QString &reason) {
+        if (m_page)
+            m_page->tellDocumentFailed(address, reason);
+    });
     // A question of the page is the first thing Escape ends.
     area->addEscapeHandler(BrowserArea::EscapeStep::PageDialog, [this] { return m_page && m_page->endDialogs(); });
 
-    auto *printer = new PagePrinter(area->view());
+    // A PDF shown from the program's copy still has the site's address.
+    area->view()->setSourceAddress([previews = QPointer<PreviewScheme>(previews)](const QUrl &shown) {
+        return previews ? previews->source(shown) : QUrl();
+    });
+    auto *printer = new PagePrinter(area->view(), previews);
     m_printer = printer;
     connect(area->view(), &WebView::printChosen, printer, &PagePrinter::print);
     // Printing is the window's, from wherever the keyboard is in it.
@@ -106,12 +117,17 @@ void Browser::addNavigation()
     WebView *view = m_area->view();
     auto *loading = new LoadingLine(view);
     m_area->addOverlay(loading, Qt::AlignTop);
-    m_area->addEscapeHandler(BrowserArea::EscapeStep::Load, [view, loading] {
+    m_area->addEscapeHandler(BrowserArea::EscapeStep::Load, [view, loading, documents = QPointer<PdfInPlace>(m_pdfInPlace)] {
+        if (documents && documents->stop())
+            return true;
         if (!loading->isLoading())
             return false;
         view->stop();
         return true;
     });
+    // A PDF still coming is a load of the view's.
+    connect(m_pdfInPlace, &PdfInPlace::fetchProgress, loading, [loading](int percent) { loading->setOutsideLoad(true, percent); });
+    connect(m_pdfInPlace, &PdfInPlace::fetchEnded, loading, [loading] { loading->setOutsideLoad(false); });
 
     auto run = [view](QWebEnginePage::WebAction action) {
         return [view, action] {
@@ -216,9 +232,12 @@ void Browser::release()
     if (!m_profile)
         return;
     m_downloads->cancelAll();
-    // Ends a running conversion and removes every converted document.
+    // Ends a running conversion and removes every converted document, and
+    // every copy of a PDF shown.
     delete m_preview;
     m_preview = nullptr;
+    delete m_pdfInPlace;
+    m_pdfInPlace = nullptr;
     delete m_strip;
     // A page that goes answers what it was still asked with nothing; the
     // printer would take that for a page to print, and the escape handlers

@@ -13,6 +13,7 @@ class DownloadManager;
 class FindBar;
 class LinkBubble;
 class PagePrinter;
+class PdfInPlace;
 class QWebEngineProfile;
 class UserInput;
 class WebPage;
@@ -50,6 +51,8 @@ public:
     DownloadStrip *downloadStrip() const { return m_strip; }
     // Office documents the user clicks, shown in place.
     DocumentPreview *documentPreview() const { return m_preview; }
+    // PDF documents shown from the program's own copy.
+    PdfInPlace *pdfInPlace() const { return m_pdfInPlace; }
     FindBar *findBar() const { return m_find; }
 
 private:
@@ -71,6 +74,7 @@ private:
     DownloadManager *m_downloads = nullptr;
     QPointer<DownloadStrip> m_strip;
     DocumentPreview *m_preview = nullptr;
+    PdfInPlace *m_pdfInPlace = nullptr;
     FindBar *m_find = nullptr;
     LinkBubble *m_linkBubble = nullptr;
 };

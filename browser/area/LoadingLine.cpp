@@ -15,14 +15,27 @@ LoadingLine::LoadingLine(QWebEngineView *view, QWidget *parent)
         show();
     });
     connect(view, &QWebEngineView::loadProgress, this, [this](int percent) {
-        if (m_loading)
+        if (m_loading && !m_outside)
             setProgress(percent);
     });
     connect(view, &QWebEngineView::loadFinished, this, [this] {
         m_loading = false;
+        if (m_outside)
+            return;
         setProgress(100);
         hide();
     });
+}
+
+void LoadingLine::setOutsideLoad(bool loading, int percent)
+{
+    m_outside = loading;
+    if (loading) {
+        setProgress(percent);
+        show();
+    } else if (!m_loading) {
+        hide();
+    }
 }
 
 QSize LoadingLine::sizeHint() const

@@ -14,6 +14,10 @@ public:
     explicit LoadingLine(QWebEngineView *view, QWidget *parent = nullptr);
 
     bool isLoading() const { return m_loading; }
+    // A load the view does not see as one (a document fetched for it) is
+    // shown the same way, until it ends.
+    void setOutsideLoad(bool loading, int percent = 0);
+    bool showsOutsideLoad() const { return m_outside; }
     int progress() const { return m_progress; }
 
     QSize sizeHint() const override;
@@ -25,5 +29,6 @@ private:
     void setProgress(int percent);
 
     bool m_loading = false;
+    bool m_outside = false;
     int m_progress = 0;
 };

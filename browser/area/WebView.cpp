@@ -58,7 +58,9 @@ void WebView::contextMenuEvent(QContextMenuEvent *event)
         if (first)
             menu->insertSeparator(first);
     }
-    const QUrl shown = url();
+    QUrl shown = url();
+    if (m_source && !isWebAddress(shown))
+        shown = m_source(shown);
     if (isWebAddress(shown)) {
         menu->addSeparator();
         menu->addAction(QStringLiteral("Open page in your web browser"), this,

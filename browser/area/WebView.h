@@ -2,6 +2,8 @@
 
 #include <QWebEngineView>
 
+#include <functional>
+
 // The view that shows the page. Its context menu keeps Back, Forward and
 // Reload and leaves out what would need a view of its own (the page's source)
 // or a tab or window this browser does not have. A web address, of a link or
@@ -13,10 +15,18 @@ class WebView : public QWebEngineView
 public:
     explicit WebView(QWidget *parent = nullptr);
 
+    // The web address of what the view shows, where the view shows it under
+    // an address of the program's own (a PDF from its copy); empty for none.
+    using SourceAddress = std::function<QUrl(const QUrl &shown)>;
+    void setSourceAddress(SourceAddress source) { m_source = std::move(source); }
+
 signals:
     // The menu's Print was chosen.
     void printChosen();
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    SourceAddress m_source;
 };

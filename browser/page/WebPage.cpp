@@ -15,6 +15,7 @@
 #include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineSettings>
 #include <QWidget>
 
 // Only warnings and above are on by default, and the console is logged below them.
@@ -55,6 +56,9 @@ QString speaker(const QUrl &origin)
 WebPage::WebPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
 {
+    // Until the page goes to a document of the program's own (see
+    // acceptNavigationRequest).
+    settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     connect(this, &QWebEnginePage::newWindowRequested, this, &WebPage::openNewWindow);
     connect(this, &QWebEnginePage::authenticationRequired, this,
             [this](const QUrl &url, QAuthenticator *authenticator) { logIn(url, authenticator, {}); });
@@ -296,6 +300,20 @@ void WebPage::askToPrint()
 
 bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
+    const bool allowed = allowsNavigation(url, type, isMainFrame);
+    if (allowed && isMainFrame) {
+        m_mainFrameTarget = url;
+        // The engine's PDF viewer shows only the program's own copies: a PDF
+        // from the web arrives as a download, which the program keeps and
+        // shows, so that what is printed is what is shown. The engine reads
+        // this when the answer comes, not when the page was made.
+        settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, PreviewScheme::isPreview(url));
+    }
+    return allowed;
+}
+
+bool WebPage::allowsNavigation(const QUrl &url, NavigationType type, bool isMainFrame)
+{
     // A preview loads only where the program itself goes, never from a page.
     if (PreviewScheme::isPreview(url)) {
         return isMainFrame
@@ -385,6 +403,14 @@ void WebPage::loadingChangedTo(const QWebEngineLoadingInfo &info)
         m_notice->showNotice(tr("This page could not be loaded"), address, loadFailureReason(hostAndPort(info.url()), info.errorDomain(), info.errorCode(), info.errorString()), tr("&Try again"));
     }
     m_untrustedHost.clear();
+}
+
+void WebPage::tellDocumentFailed(const QUrl &address, const QString &reason)
+{
+    if (!m_notice)
+        return;
+    m_failedUrl = address;
+    m_notice->showNotice(tr("This document could not be loaded"), address.toDisplayString(), reason, tr("&Try again"));
 }
 
 void WebPage::rendererEnded(RenderProcessTerminationStatus status, int exitCode)

@@ -55,6 +55,14 @@ public:
 
     void triggerAction(WebAction action, bool checked = false) override;
 
+    // A document the page went to did not arrive whole: told as a failed
+    // load is, with a way to try again.
+    void tellDocumentFailed(const QUrl &address, const QString &reason);
+
+    // Where the page's own frame was last let go, the last step of a
+    // redirect chain included.
+    QUrl lastMainFrameTarget() const { return m_mainFrameTarget; }
+
 signals:
     // The user is going somewhere: a search, Back, Forward, Reload, a link
     // or form of the page they pressed on. What the page was allowed ends.
@@ -75,6 +83,7 @@ protected:
                                   const QString &source) override;
 
 private:
+    bool allowsNavigation(const QUrl &url, NavigationType type, bool isMainFrame);
     PageDialog *newDialog(PageDialog::Kind kind, const QString &heading, const QString &message);
     PageDialog::Answer ask(PageDialog::Kind kind, const QString &heading, const QString &message,
                            const QString &defaultText = {});
@@ -106,4 +115,5 @@ private:
     std::function<void()> m_print;
     QUrl m_failedUrl;
     QString m_untrustedHost;
+    QUrl m_mainFrameTarget;
 };

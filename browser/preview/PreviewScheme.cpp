@@ -23,13 +23,13 @@ void PreviewScheme::registerScheme()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-QUrl PreviewScheme::publish(const QString &pdfPath, const QString &documentName)
+QUrl PreviewScheme::publish(const QString &pdfPath, const QString &documentName, const QUrl &source)
 {
     std::array<quint32, 4> random{};
     QRandomGenerator::system()->fillRange(random.data(), random.size());
     const QString id = QString::fromLatin1(
         QByteArray(reinterpret_cast<const char *>(random.data()), sizeof(random)).toHex());
-    m_entries.insert(id, Entry{pdfPath, documentName});
+    m_entries.insert(id, Entry{pdfPath, documentName, source});
     QUrl url;
     url.setScheme(QString::fromLatin1(name()));
     url.setHost(id);
@@ -42,6 +42,20 @@ QString PreviewScheme::documentName(const QUrl &url) const
     if (!isPreview(url))
         return {};
     return m_entries.value(url.host().toLower()).documentName;
+}
+
+QString PreviewScheme::pdfPath(const QUrl &url) const
+{
+    if (!isPreview(url))
+        return {};
+    return m_entries.value(url.host().toLower()).pdfPath;
+}
+
+QUrl PreviewScheme::source(const QUrl &url) const
+{
+    if (!isPreview(url))
+        return {};
+    return m_entries.value(url.host().toLower()).source;
 }
 
 void PreviewScheme::requestStarted(QWebEngineUrlRequestJob *job)

@@ -1,14 +1,18 @@
 #include "browser/print/PagePrinter.h"
 
+#include "browser/preview/PreviewScheme.h"
+
 #include <QMessageBox>
 #include <QPageRanges>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QSaveFile>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -16,50 +20,42 @@
 namespace {
 
 PagePrinter::DialogHook dialogHook;
-
-// Runs in a world of its own, so that nothing the page's scripts changed
-// (its XMLHttpRequest, its location) takes part. Asks the engine for the
-// document again, which it answers from its cache as a rule, with the
-// page's own cookies and proxy. x-user-defined maps every byte to one
-// character, the only way a synchronous request hands back binary data.
-const char inspectScript[] = R"((function () {
-  if (document.contentType !== 'application/pdf')
-    return { document: false };
-  try {
-    var request = new XMLHttpRequest();
-    request.open('GET', location.href, false);
-    request.overrideMimeType('text/plain; charset=x-user-defined');
-    request.send();
-    if (request.status !== 200 && request.status !== 0)
-      return { document: true, ok: false };
-    return { document: true, ok: true, bytes: request.responseText };
-  } catch (e) {
-    return { document: true, ok: false };
-  }
-})())";
-
-QByteArray bytesOf(const QString &text)
-{
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        bytes[i] = static_cast<char>(text.at(i).unicode() & 0xff);
-    return bytes;
-}
+bool fileStandsForPrinter = false;
 
 // Fine enough for any printer's output, small enough that a page's image
 // stays in the tens of megabytes.
 constexpr int maxRenderDpi = 300;
 
+// Long enough for a document of thousands of pages; a tool that takes longer
+// has hung.
+constexpr int cutTimeoutMs = 60000;
+
+// The chosen pages that the document has, as the cutting tool writes them
+// ("2-3,5"), or empty when it has none of them. Only numbers go in.
+QString pageSpec(const QPageRanges &ranges, int pageCount)
+{
+    QStringList parts;
+    for (const QPageRanges::Range &range : ranges.toRangeList()) {
+        const int from = std::max(range.from, 1);
+        const int to = std::min(range.to, pageCount);
+        if (from > to)
+            continue;
+        parts.append(from == to ? QString::number(from) : QStringLiteral("%1-%2").arg(from).arg(to));
+    }
+    return parts.join(u',');
+}
+
 bool printsToPdfFile(const QPrinter &printer)
 {
-    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    return !fileStandsForPrinter && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
 }
 
 } // namespace
 
-PagePrinter::PagePrinter(QWebEngineView *view)
+PagePrinter::PagePrinter(QWebEngineView *view, PreviewScheme *documents)
     : QObject(view)
     , m_view(view)
+    , m_documents(documents)
 {
     connect(view, &QWebEngineView::printFinished, this, [this](bool success) {
         if (m_state == State::Printing)
@@ -71,53 +67,55 @@ PagePrinter::PagePrinter(QWebEngineView *view)
     });
 }
 
-PagePrinter::~PagePrinter() = default;
+PagePrinter::~PagePrinter()
+{
+    // The tool goes before its folder does.
+    if (m_cutter) {
+        m_cutter->disconnect(this);
+        m_cutter->kill();
+        m_cutter->waitForFinished(1000);
+        delete m_cutter;
+    }
+}
 
 void PagePrinter::setDialogHook(DialogHook hook)
 {
     dialogHook = std::move(hook);
 }
 
+void PagePrinter::setFileStandsForPrinter(bool standsIn)
+{
+    fileStandsForPrinter = standsIn;
+}
+
 void PagePrinter::print()
 {
     if (isBusy() || !m_view)
         return;
-    // A later request replaces one still being answered: a page that never
-    // answers must not keep printing away for good.
-    m_state = State::Inspecting;
-    const quint64 request = ++m_request;
-    QPointer<PagePrinter> self(this);
-    m_view->page()->runJavaScript(QString::fromLatin1(inspectScript), QWebEngineScript::ApplicationWorld,
-                                  [self, request](const QVariant &result) {
-                                      if (self)
-                                          self->inspected(request, result);
-                                  });
-}
-
-void PagePrinter::inspected(quint64 request, const QVariant &result)
-{
-    if (request != m_request || m_state != State::Inspecting)
-        return;
-    const QVariantMap answer = result.toMap();
-    m_isDocument = answer.value(QStringLiteral("document")).toBool();
     m_document.clear();
     m_pdf.reset();
+    // A PDF document is shown from the program's own copy: those bytes print,
+    // and nothing asks the site for them again.
+    const QString path = m_documents ? m_documents->pdfPath(m_view->url()) : QString();
+    m_isDocument = !path.isEmpty();
     if (!m_isDocument) {
         openDialog();
         return;
     }
-    if (!answer.value(QStringLiteral("ok")).toBool()) {
+    m_state = State::Loading;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
         m_state = State::Printing;
         finish(false);
         return;
     }
-    m_document = bytesOf(answer.value(QStringLiteral("bytes")).toString());
+    m_document = file.readAll();
     m_documentBuffer.close();
     m_documentBuffer.setBuffer(&m_document);
     m_documentBuffer.open(QIODevice::ReadOnly);
     m_pdf = std::make_unique<QPdfDocument>();
     auto loaded = [this] {
-        if (m_state != State::Inspecting || !m_pdf)
+        if (m_state != State::Loading || !m_pdf)
             return;
         switch (m_pdf->status()) {
         case QPdfDocument::Status::Ready:
@@ -195,7 +193,80 @@ void PagePrinter::printDocument()
         finish(file.open(QIODevice::WriteOnly) && file.write(m_document) == m_document.size() && file.commit());
         return;
     }
+    if (printsToPdfFile(printer)) {
+        const QString pages = pageSpec(ranges, m_pdf->pageCount());
+        if (pages.isEmpty()) {
+            finish(false);
+            return;
+        }
+        if (cutPages(pages, printer.outputFileName()))
+            return;
+    }
+    drawPages();
+}
 
+bool PagePrinter::cutPages(const QString &pages, const QString &target)
+{
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    if (qpdf.isEmpty())
+        return false;
+    m_cutFolder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("quillora-print-XXXXXX")));
+    const QString input = m_cutFolder->filePath(QStringLiteral("document.pdf"));
+    const QString output = m_cutFolder->filePath(QStringLiteral("pages.pdf"));
+    {
+        QFile file(input);
+        if (!m_cutFolder->isValid() || !file.open(QIODevice::WriteOnly) || file.write(m_document) != m_document.size()) {
+            m_cutFolder.reset();
+            finish(false);
+            return true;
+        }
+    }
+    // The document's own pages, objects and fonts, and its title; nothing is
+    // drawn again. Warnings about a damaged but readable file still give
+    // the pages. The arguments go to the tool as they are, no shell between.
+    auto *cutter = new QProcess(this);
+    m_cutter = cutter;
+    // What it says quotes the document; nothing of it reaches the terminal.
+    cutter->setStandardOutputFile(QProcess::nullDevice());
+    cutter->setStandardErrorFile(QProcess::nullDevice());
+    cutter->setWorkingDirectory(m_cutFolder->path());
+    auto *limit = new QTimer(cutter);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, cutter, &QProcess::kill);
+    connect(cutter, &QProcess::finished, this, [this, cutter, target](int code, QProcess::ExitStatus status) {
+        cutter->deleteLater();
+        cutDone(status == QProcess::NormalExit && code == 0, target);
+    });
+    connect(cutter, &QProcess::errorOccurred, this, [this, cutter, target](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        cutter->deleteLater();
+        cutDone(false, target);
+    });
+    cutter->start(qpdf, {QStringLiteral("--warning-exit-0"), input, QStringLiteral("--pages"), input, pages,
+                         QStringLiteral("--"), output});
+    limit->start(cutTimeoutMs);
+    return true;
+}
+
+void PagePrinter::cutDone(bool ok, const QString &target)
+{
+    if (m_state != State::Printing || !m_cutFolder)
+        return;
+    if (ok) {
+        QFile cut(m_cutFolder->filePath(QStringLiteral("pages.pdf")));
+        QSaveFile file(target);
+        ok = cut.open(QIODevice::ReadOnly) && file.open(QIODevice::WriteOnly);
+        const QByteArray bytes = ok ? cut.readAll() : QByteArray();
+        ok = ok && !bytes.isEmpty() && file.write(bytes) == bytes.size() && file.commit();
+    }
+    finish(ok);
+}
+
+void PagePrinter::drawPages()
+{
+    QPrinter &printer = *m_printer;
+    const QPageRanges ranges = printer.pageRanges();
     const int pageCount = m_pdf->pageCount();
     QList<int> pages;
     for (int page = 0; page < pageCount; ++page) {
@@ -240,6 +311,12 @@ void PagePrinter::finish(bool success)
     if (m_state != State::Printing)
         return;
     m_state = State::Idle;
+    if (m_cutter) {
+        m_cutter->disconnect(this);
+        m_cutter->kill();
+        m_cutter->waitForFinished(1000);
+    }
+    m_cutFolder.reset();
     m_printer.reset();
     m_pdf.reset();
     m_documentBuffer.close();

@@ -4,6 +4,7 @@
 #include "browser/page/PageDialog.h"
 #include "desktop/DesktopShell.h"
 #include "browser/Browser.h"
+#include "browser/preview/PreviewScheme.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
 #include "downloads/view/DownloadItemWidget.h"
@@ -425,9 +426,12 @@ void TestBrowser::pdfIsShownInTheView()
     CHECKED(openWindow());
     const QUrl url = m_site.url(QStringLiteral("/doc.pdf"));
     browser()->Navigate(url.toString());
-    // The viewer shows the document's own title: the engine opened it.
+    // The viewer shows the document's own title: the engine opened it, from
+    // the program's own copy, fetched once.
     QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("Quillora fixture"), 30000);
-    QCOMPARE(view()->url(), url);
+    QVERIFY2(PreviewScheme::isPreview(view()->url()), qPrintable(view()->url().toString()));
+    QCOMPARE(view()->url().fileName(), url.fileName());
+    QCOMPARE(m_site.requestCount(url.path()), 1);
     // And it is on the screen: the viewer's dark surround, where a page
     // (or the blocked start page) would be white.
     const QPoint corner = view()->mapToGlobal(QPoint(view()->width() - 20, view()->height() - 20));

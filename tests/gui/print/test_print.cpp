@@ -2,14 +2,20 @@
 #include "tests/gui/MainWindowFixture.h"
 #include "tests/gui/browser/LoopbackSite.h"
 
+#include "browser/Browser.h"
 #include "browser/print/PagePrinter.h"
+#include "browser/preview/PdfInPlace.h"
 #include "browser/preview/PreviewScheme.h"
+#include "browser/area/LoadingLine.h"
 #include "browser/area/WebView.h"
 #include "classlib/TApplication.h"
+#include "desktop/DesktopShell.h"
+#include "downloads/DownloadManager.h"
 #include "browser/TWebBrowser.h"
 #include "mainwindow/Unit1.h"
 
 #include <QBuffer>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -50,6 +56,16 @@ QByteArray threePagePdf()
     return buffer.data();
 }
 
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(QUILLORA_FIXTURES_DIR "/print/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing fixture " + name.toUtf8());
+}
+
+// The word only that page of chapters.pdf carries.
+const QStringList chapterWords = {QStringLiteral("Aubergine"), QStringLiteral("Bergamot"), QStringLiteral("Cardamom"),
+                                  QStringLiteral("Damson"),    QStringLiteral("Elderflower"), QStringLiteral("Fenugreek")};
+
 // A page long enough for two sheets, so that a page's whole length prints.
 QByteArray longWebPage()
 {
@@ -80,6 +96,17 @@ PdfFacts readPdf(const QString &path)
     if (text.waitForFinished(30000) && text.exitCode() == 0)
         facts.text = QString::fromUtf8(text.readAllStandardOutput()).simplified();
     return facts;
+}
+
+// The text of one page, as pdftotext reads it.
+QString pageText(const QString &path, int page)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                             QString::number(page), path, QStringLiteral("-")});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
 }
 
 // Pages that are not blank, from pictures of them.
@@ -116,17 +143,24 @@ private slots:
     void cleanup();
 
     void documentToFileIsTheDocumentItself();
+    void documentPrintsTheCopyShownNotAFreshOne();
     void convertedDocumentPrintsAsItself();
     void documentPageRangePrintsThosePages_data();
     void documentPageRangePrintsThosePages();
+    void documentPageRangeToAPrinterDrawsThosePages();
     void webPageToFileKeepsItsText();
     void cancelledDialogPrintsNothing();
     void ctrlPOpensTheDialogFromAnywhere_data();
     void ctrlPOpensTheDialogFromAnywhere();
+    void contextMenuPrintOpensTheDialog_data();
     void contextMenuPrintOpensTheDialog();
     void realDialogIsWindowModalAndDoesNotBlock();
     void unreadableDocumentIsReported();
-    void windowGoingBeforeThePageAnswersPrintsNothing();
+    void windowGoingWhilePagesAreCutWritesNothing();
+    void documentInAFrameLeavesThePageShown();
+    void documentStillComingIsDroppedForTheNextPage();
+    void documentCutOffIsToldInWords();
+    void documentComingShowsTheLoadAndEscapeStopsIt();
 
 private:
     TWebBrowser *browser() const { return Form1->wb1; }
@@ -140,6 +174,9 @@ private:
     LoopbackSite m_site;
     LoopbackOnly m_guard;
     QTemporaryDir m_out;
+    // The temporary folder of this test alone, so that the printer's own
+    // folders there are this test's.
+    QTemporaryDir m_temp;
     int m_dialogs = 0;
 };
 
@@ -147,7 +184,16 @@ void TestPrint::initTestCase()
 {
     QVERIFY(m_site.listen());
     QVERIFY(m_out.isValid());
+    QVERIFY(m_temp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+    QCOMPARE(QDir::tempPath(), m_temp.path());
     m_site.route(QStringLiteral("/linear.pdf"), {"application/pdf", threePagePdf()});
+    m_site.route(QStringLiteral("/chapters.pdf"), {"application/pdf", fixture(QStringLiteral("chapters.pdf"))});
+    m_site.route(QStringLiteral("/framed"), {"text/html", fixture(QStringLiteral("../pages/pdf-in-frame.html"))});
+    m_site.route(QStringLiteral("/slow.pdf"),
+                 {"application/pdf", fixture(QStringLiteral("chapters.pdf")), LoopbackSite::Delivery::Held});
+    m_site.route(QStringLiteral("/cut-off.pdf"),
+                 {"application/pdf", fixture(QStringLiteral("chapters.pdf")), LoopbackSite::Delivery::Broken});
     m_site.route(QStringLiteral("/long"), {"text/html", longWebPage()});
     m_site.route(QStringLiteral("/broken.pdf"), {"application/pdf", "%PDF-1.4 this is no document"});
 }
@@ -161,6 +207,8 @@ void TestPrint::init()
 void TestPrint::cleanup()
 {
     PagePrinter::setDialogHook({});
+    PagePrinter::setFileStandsForPrinter(false);
+    DesktopShell::setOpener({});
     m_window.close();
 }
 
@@ -169,7 +217,12 @@ void TestPrint::loadPage(const QString &path)
     const QUrl url = m_site.url(path);
     QSignalSpy loads(view(), &QWebEngineView::loadFinished);
     browser()->Navigate(url.toString());
-    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && view()->url() == url, 30000);
+    // A PDF is shown from the program's own copy, under its own address.
+    const auto arrived = [&] {
+        const QUrl shown = view()->url();
+        return shown == url || (PreviewScheme::isPreview(shown) && shown.fileName() == url.fileName());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().at(0).toBool() && arrived(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
 }
 
@@ -200,6 +253,49 @@ void TestPrint::documentToFileIsTheDocumentItself()
     QCOMPARE(facts.pages, 3);
     for (const QString &words : documentPages)
         QVERIFY2(facts.text.contains(words), qPrintable(facts.text));
+}
+
+// A site that answers every request for the document anew, and forbids
+// keeping it: what is printed is the copy on the screen, byte for byte, and
+// the site is asked for it once.
+void TestPrint::documentPrintsTheCopyShownNotAFreshOne()
+{
+    const QString document = QStringLiteral("/changing.pdf");
+    const auto answer = [](const QByteArray &bytes) {
+        return LoopbackSite::Response{"application/pdf", bytes, LoopbackSite::Delivery::Whole, {"Cache-Control: no-store"}};
+    };
+    const QByteArray shown = fixture(QStringLiteral("answer-shown.pdf"));
+    m_site.route(document, answer(shown));
+    const QMetaObject::Connection changing = connect(&m_site, &LoopbackSite::requested, this, [&](const QString &target) {
+        if (target == document && m_site.requestCount(document) >= 2)
+            m_site.route(document, answer(fixture(QStringLiteral("answer-refetched.pdf"))));
+    });
+    loadPage(document);
+    // The viewer shows the first answer's title.
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("First answer"), 30000);
+
+    const QString path = m_out.filePath(QStringLiteral("shown.pdf"));
+    const bool printed = printShown([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+    });
+    disconnect(changing);
+    QVERIFY(printed);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll() == shown, qPrintable(readPdf(path).text));
+    QCOMPARE(m_site.requestCount(document), 1);
+
+    // And a page range is cut from that same copy.
+    const QString range = m_out.filePath(QStringLiteral("shown-range.pdf"));
+    QVERIFY(printShown([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(range);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(1, 1);
+    }));
+    QVERIFY2(readPdf(range).text.contains(QStringLiteral("Marigold")), qPrintable(readPdf(range).text));
+    QCOMPARE(m_site.requestCount(document), 1);
 }
 
 // A document converted for its preview is shown from the program's own
@@ -233,31 +329,65 @@ void TestPrint::convertedDocumentPrintsAsItself()
 
 void TestPrint::documentPageRangePrintsThosePages_data()
 {
-    QTest::addColumn<int>("from");
-    QTest::addColumn<int>("to");
-    QTest::newRow("the middle page") << 2 << 2;
-    QTest::newRow("the last two") << 2 << 3;
-    QTest::newRow("past the end") << 3 << 9;
+    QTest::addColumn<QList<int>>("ranges"); // first and last page, pair by pair
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("the middle page") << QList<int>{2, 2} << QList<int>{2};
+    QTest::newRow("two pages") << QList<int>{2, 3} << QList<int>{2, 3};
+    QTest::newRow("past the end") << QList<int>{5, 9} << QList<int>{5, 6};
+    QTest::newRow("two ranges") << QList<int>{1, 1, 4, 5} << QList<int>{1, 4, 5};
 }
 
-// The pages go to the printer as the document draws them; a printer that
-// writes a file is the one that can be read back here.
+// Printed to a file, the chosen pages are those pages of the document
+// itself, their text still text, and no other page's.
 void TestPrint::documentPageRangePrintsThosePages()
 {
-    QFETCH(int, from);
-    QFETCH(int, to);
-    loadPage(QStringLiteral("/linear.pdf"));
-    const QString path = m_out.filePath(QStringLiteral("range-%1-%2.pdf").arg(from).arg(to));
+    QFETCH(QList<int>, ranges);
+    QFETCH(QList<int>, expected);
+    loadPage(QStringLiteral("/chapters.pdf"));
+    const QString path = m_out.filePath(QStringLiteral("range-%1.pdf").arg(QTest::currentDataTag()));
     QVERIFY(printShown([&](QPrinter &printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(from, to);
+        QPageRanges chosen;
+        for (qsizetype i = 0; i + 1 < ranges.size(); i += 2)
+            chosen.addRange(ranges.at(i), ranges.at(i + 1));
+        printer.setPageRanges(chosen);
     }));
-    const int expected = std::min(to, int(documentPages.size())) - from + 1;
-    QCOMPARE(readPdf(path).pages, expected);
+    const PdfFacts facts = readPdf(path);
+    QCOMPARE(facts.pages, int(expected.size()));
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const QString text = pageText(path, int(i) + 1);
+        for (qsizetype word = 0; word < chapterWords.size(); ++word) {
+            const bool wanted = word + 1 == expected.at(i);
+            QVERIFY2(text.contains(chapterWords.at(word)) == wanted,
+                     qPrintable(QStringLiteral("page %1: %2").arg(i + 1).arg(text)));
+        }
+    }
+    // The tool's files went with the job.
+    QCOMPARE(QDir::temp().entryList({QStringLiteral("quillora-print-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    // Cut from the document, not drawn again: a few kilobytes, as the
+    // whole document is.
+    QVERIFY2(QFileInfo(path).size() < 2 * fixture(QStringLiteral("chapters.pdf")).size(),
+             qPrintable(QString::number(QFileInfo(path).size())));
+}
+
+// To a printer the pages go as pictures of the document; a printer that
+// writes a file is the one that can be read back here.
+void TestPrint::documentPageRangeToAPrinterDrawsThosePages()
+{
+    loadPage(QStringLiteral("/linear.pdf"));
+    PagePrinter::setFileStandsForPrinter(true);
+    const QString path = m_out.filePath(QStringLiteral("drawn-range.pdf"));
+    QVERIFY(printShown([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+    }));
+    QCOMPARE(readPdf(path).pages, 2);
     QTemporaryDir sheets;
-    QCOMPARE(inkedPages(path, sheets.path()), expected);
+    QCOMPARE(inkedPages(path, sheets.path()), 2);
 }
 
 void TestPrint::webPageToFileKeepsItsText()
@@ -320,24 +450,55 @@ void TestPrint::ctrlPOpensTheDialogFromAnywhere()
     QTRY_COMPARE(m_dialogs, 1);
 }
 
+void TestPrint::contextMenuPrintOpensTheDialog_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("a web page") << QStringLiteral("/long");
+    // Shown from the program's copy, it is still the site's document.
+    QTest::newRow("a PDF document") << QStringLiteral("/linear.pdf");
+}
+
 void TestPrint::contextMenuPrintOpensTheDialog()
 {
-    loadPage(QStringLiteral("/long"));
+    QFETCH(QString, path);
+    loadPage(path);
     // A click before the page is drawn finds nothing to open a menu on.
     CHECKED(waitUntilDrawn(view()));
     PagePrinter::setDialogHook([this](QPrinter &) {
         ++m_dialogs;
         return false;
     });
-    clickOn(view(), QPoint(view()->width() / 2, view()->height() / 2), Qt::RightButton);
-    QMenu *menu = nullptr;
-    // The menu comes once the engine has asked the page.
-    QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 30000);
-    QAction *print = nullptr;
-    for (QAction *action : menu->actions()) {
-        if (action->text() == QStringLiteral("Print..."))
-            print = action;
-    }
+    QList<QByteArray> opened;
+    DesktopShell::setOpener([&](const QByteArray &address) {
+        opened.append(address);
+        return true;
+    });
+    const auto openMenu = [this] {
+        clickOn(view(), QPoint(view()->width() / 2, view()->height() / 2), Qt::RightButton);
+        QMenu *menu = nullptr;
+        // The menu comes once the engine has asked the page.
+        QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 30000);
+        return menu;
+    };
+    const auto action = [](QMenu *menu, const QString &text) -> QAction * {
+        for (QAction *candidate : menu->actions()) {
+            if (candidate->text() == text)
+                return candidate;
+        }
+        return nullptr;
+    };
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    QAction *outside = action(menu, QStringLiteral("Open page in your web browser"));
+    QVERIFY(outside);
+    outside->trigger();
+    menu->close();
+    DesktopShell::setOpener({});
+    QCOMPARE(opened, QList<QByteArray>{m_site.url(path).toEncoded()});
+
+    menu = openMenu();
+    QVERIFY(menu);
+    QAction *print = action(menu, QStringLiteral("Print..."));
     QVERIFY(print);
     print->trigger();
     menu->close();
@@ -386,20 +547,109 @@ void TestPrint::unreadableDocumentIsReported()
     QVERIFY(!QFile::exists(path));
 }
 
-// The printer first asks the page what it shows; a page that goes before it
-// answers (the window closing) answers with nothing, which is no page to
-// print.
-void TestPrint::windowGoingBeforeThePageAnswersPrintsNothing()
+// The window closing while the chosen pages are being cut: nothing is
+// written, and the cutting tool's folder goes with the job, the shown
+// copies with the window.
+void TestPrint::windowGoingWhilePagesAreCutWritesNothing()
 {
-    loadPage(QStringLiteral("/long"));
-    PagePrinter::setDialogHook([this](QPrinter &) {
+    loadPage(QStringLiteral("/chapters.pdf"));
+    const QString path = m_out.filePath(QStringLiteral("going.pdf"));
+    PagePrinter::setDialogHook([&](QPrinter &printer) {
         ++m_dialogs;
-        return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        return true;
     });
     browser()->printer()->print();
+    QCOMPARE(m_dialogs, 1);
+    QVERIFY(browser()->printer()->isBusy());
     delete Form1;
     Form1 = nullptr;
-    QCOMPARE(m_dialogs, 0);
+    QVERIFY(!QFile::exists(path));
+    // Nor is any copy of a document shown left behind.
+    for (const QString &folder : {QStringLiteral("quillora-print-*"), QStringLiteral("quillora-shown-*")})
+        QCOMPARE(QDir::temp().entryList({folder}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// A PDF in a frame of a page is the page's: the page stays, and prints as
+// the page. (The engine's viewer being off for web addresses, the frame
+// stays empty.)
+void TestPrint::documentInAFrameLeavesThePageShown()
+{
+    loadPage(QStringLiteral("/framed"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_site.requestCount(QStringLiteral("/chapters.pdf")) >= 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("Framed document, frame loaded"), 30000);
+    QCOMPARE(view()->url(), m_site.url(QStringLiteral("/framed")));
+    QVERIFY(!browser()->browser()->pdfInPlace()->isFetching());
+    const QString path = m_out.filePath(QStringLiteral("framed.pdf"));
+    QVERIFY(printShown([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+    }));
+    QVERIFY2(readPdf(path).text.contains(QStringLiteral("Reading list")), qPrintable(readPdf(path).text));
+}
+
+// A document still coming when the user goes elsewhere is let go: it does
+// not take the place of the page the user went to.
+void TestPrint::documentStillComingIsDroppedForTheNextPage()
+{
+    const QUrl slow = m_site.url(QStringLiteral("/slow.pdf"));
+    browser()->Navigate(slow.toString());
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->browser()->pdfInPlace()->isFetching(), 30000);
+    loadPage(QStringLiteral("/long"));
+    QVERIFY(!browser()->browser()->pdfInPlace()->isFetching());
+    m_site.releaseHeld();
+    // A round trip through the engine after the rest of the document was sent.
+    loadPage(QStringLiteral("/long"));
+    QCOMPARE(view()->url(), m_site.url(QStringLiteral("/long")));
+    QVERIFY(!PreviewScheme::isPreview(view()->url()));
+}
+
+// The connection dropping halfway: the view says so, as of a page that
+// failed, and shows no half a document.
+void TestPrint::documentCutOffIsToldInWords()
+{
+    loadPage(QStringLiteral("/long"));
+    const QUrl url = m_site.url(QStringLiteral("/cut-off.pdf"));
+    browser()->Navigate(url.toString());
+    QWidget *notice = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((notice = browser()->findChild<QWidget *>(QStringLiteral("pageNotice"))) && notice->isVisible(),
+                             30000);
+    QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("pageNoticeHeading"))->text(),
+             QStringLiteral("This document could not be loaded"));
+    QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("pageNoticeAddress"))->text(), url.toDisplayString());
+    const QString reason = notice->findChild<QLabel *>(QStringLiteral("pageNoticeReason"))->text();
+    QVERIFY2(reason.startsWith(QStringLiteral("The site stopped sending it before its end"))
+                 && !reason.contains(QStringLiteral("cancel"), Qt::CaseInsensitive),
+             qPrintable(reason));
+    QVERIFY(!PreviewScheme::isPreview(view()->url()));
+    // Nor is its resumption taken for a download of the page's.
+    QVERIFY(browser()->downloads()->downloads().isEmpty());
+    QVERIFY(!browser()->browser()->pdfInPlace()->isFetching());
+}
+
+void TestPrint::documentComingShowsTheLoadAndEscapeStopsIt()
+{
+    loadPage(QStringLiteral("/long"));
+    auto *line = browser()->findChild<LoadingLine *>();
+    QVERIFY(line);
+    browser()->Navigate(m_site.url(QStringLiteral("/slow.pdf")).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->browser()->pdfInPlace()->isFetching(), 30000);
+    // Still on the screen once the engine has ended its own load.
+    QTRY_VERIFY_WITH_TIMEOUT(!line->isLoading(), 30000);
+    QVERIFY(line->showsOutsideLoad());
+    QVERIFY(line->isVisible());
+
+    view()->focusProxy()->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(view()->focusProxy()->hasFocus());
+    QTest::keyClick(view()->focusProxy(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!browser()->browser()->pdfInPlace()->isFetching(), 30000);
+    QVERIFY(!line->showsOutsideLoad());
+    QVERIFY(!line->isVisible());
+    QCOMPARE(view()->url(), m_site.url(QStringLiteral("/long")));
+    m_site.releaseHeld();
 }
 
 QUILLORA_GUI_TEST_MAIN(TestPrint)
