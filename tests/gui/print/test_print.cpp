@@ -477,7 +477,8 @@ void TestPrint::contextMenuPrintOpensTheDialog()
         clickOn(view(), QPoint(view()->width() / 2, view()->height() / 2), Qt::RightButton);
         QMenu *menu = nullptr;
         // The menu comes once the engine has asked the page.
-        QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 30000);
+        if (!QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 30000))
+            return static_cast<QMenu *>(nullptr);
         return menu;
     };
     const auto action = [](QMenu *menu, const QString &text) -> QAction * {
