@@ -32,9 +32,12 @@ Browser::Browser(BrowserArea *area)
     m_userInput = new UserInput(area->view(), this);
     auto *previews = new PreviewScheme(m_profile);
     m_profile->installUrlSchemeHandler(PreviewScheme::name(), previews);
-    // Ahead of the downloads list: the PDF the page goes to is shown, not saved.
-    m_pdfInPlace = new PdfInPlace(m_profile, area->view(), previews, this);
     m_downloads = new DownloadManager(m_profile, this);
+    // The PDF the page goes to is shown, not saved.
+    m_pdfInPlace = new PdfInPlace(area->view(), previews, this);
+    m_downloads->setClaim([documents = m_pdfInPlace](QWebEngineDownloadRequest *request) { return documents->take(request); });
+    // The page's own document: not the user's doing, so nothing of theirs.
+    connect(m_pdfInPlace, &PdfInPlace::showRequested, this, [this](const QUrl &url) { m_page->show(url); });
     // The strip shows the model from the first download on.
     connect(m_downloads, &DownloadManager::downloadStarted, this, [this] {
         if (m_strip)

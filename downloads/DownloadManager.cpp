@@ -141,6 +141,8 @@ void DownloadManager::accept(QWebEngineDownloadRequest *request)
             return;
         }
     }
+    if (m_claim && m_claim(request))
+        return;
 
     const bool byUser = m_userStarted && m_userStarted();
     bool hold = false;

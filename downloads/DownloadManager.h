@@ -47,6 +47,9 @@ public:
 
     static QString downloadFolder();
 
+    // Offered each download first: true when it takes it, as a document
+    // shown in place rather than saved.
+    void setClaim(std::function<bool(QWebEngineDownloadRequest *)> claim) { m_claim = std::move(claim); }
     // Asked once for each new download: whether the user started it.
     void setUserStartedCheck(std::function<bool()> check);
     // The user went to another page: what the last page was allowed ends,
@@ -74,6 +77,7 @@ private:
     QList<Download *> m_downloads;
     // Accepted but paused until the user answers; not in m_downloads.
     QList<Download *> m_held;
+    std::function<bool(QWebEngineDownloadRequest *)> m_claim;
     std::function<bool()> m_userStarted;
     int m_startedByPage = 0;
     PageAnswer m_pageAnswer = PageAnswer::None;

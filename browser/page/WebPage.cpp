@@ -109,6 +109,11 @@ void WebPage::navigate(const QUrl &url)
     whenAnswered([this, url] { load(url); });
 }
 
+void WebPage::show(const QUrl &url)
+{
+    whenAnswered([this, url] { load(url); });
+}
+
 void WebPage::triggerAction(WebAction action, bool checked)
 {
     switch (action) {

@@ -42,6 +42,9 @@ public:
     // ends first (a "leave this page?" as leaving), and the next page may
     // ask questions again.
     void navigate(const QUrl &url);
+    // Shows the program's own copy of what the page went to; not a
+    // navigation of the user's, but never under a question either.
+    void show(const QUrl &url);
     // Ends the page's questions as cancelled (Escape, the window closing);
     // false when none was up.
     bool endDialogs();

@@ -12,13 +12,12 @@
 
 #include <algorithm>
 
-PdfInPlace::PdfInPlace(QWebEngineProfile *profile, QWebEngineView *view, PreviewScheme *scheme, QObject *parent)
+PdfInPlace::PdfInPlace(QWebEngineView *view, PreviewScheme *scheme, QObject *parent)
     : QObject(parent)
     , m_view(view)
     , m_scheme(scheme)
     , m_folder(QDir::temp().filePath(QStringLiteral("quillora-shown-XXXXXX")))
 {
-    connect(profile, &QWebEngineProfile::downloadRequested, this, &PdfInPlace::consider);
 }
 
 PdfInPlace::~PdfInPlace()
@@ -26,7 +25,7 @@ PdfInPlace::~PdfInPlace()
     stopFetching();
 }
 
-void PdfInPlace::consider(QWebEngineDownloadRequest *request)
+bool PdfInPlace::take(QWebEngineDownloadRequest *request)
 {
     // The engine asks again for a copy of ours it lost the connection of,
     // to resume it from where it broke off: no more of the site's bytes are
@@ -39,16 +38,16 @@ void PdfInPlace::consider(QWebEngineDownloadRequest *request)
         emit fetchEnded();
         request->cancel();
         failed(lost, {});
-        return;
+        return true;
     }
     if (!m_view || !m_folder.isValid() || request->state() != QWebEngineDownloadRequest::DownloadRequested
         || request->isSavePageDownload() || request->mimeType() != QLatin1String("application/pdf"))
-        return;
+        return false;
     // The page's own frame went there, and the engine's viewer, off for web
     // addresses, handed it on as a download.
     auto *page = qobject_cast<WebPage *>(request->page());
     if (!page || page != m_view->page() || page->lastMainFrameTarget() != request->url())
-        return;
+        return false;
     stopFetching();
     // Each copy under a name of its own, in the folder only this program
     // can read; the view shows the site's name for it.
@@ -76,6 +75,7 @@ void PdfInPlace::consider(QWebEngineDownloadRequest *request)
     });
     request->accept();
     emit fetchProgress(0);
+    return true;
 }
 
 bool PdfInPlace::stop()
@@ -100,8 +100,7 @@ void PdfInPlace::fetched(QWebEngineDownloadRequest *request)
         shownName = request->url().fileName();
     const QUrl url = m_scheme->publish(QDir(request->downloadDirectory()).filePath(request->downloadFileName()), shownName,
                                        request->url());
-    m_view->load(url);
-    emit documentLoading(url);
+    emit showRequested(url);
 }
 
 void PdfInPlace::failed(QWebEngineDownloadRequest *request, const QString &engineReason)

@@ -6,7 +6,6 @@
 
 class PreviewScheme;
 class QWebEngineDownloadRequest;
-class QWebEngineProfile;
 class QWebEngineView;
 
 // A PDF document the view goes to is shown from a copy of the program's own.
@@ -23,19 +22,20 @@ class PdfInPlace : public QObject
     Q_OBJECT
 
 public:
-    // Must be made before anything else hears of the profile's downloads:
-    // one it takes is no longer the downloads list's to take.
-    PdfInPlace(QWebEngineProfile *profile, QWebEngineView *view, PreviewScheme *scheme, QObject *parent = nullptr);
+    PdfInPlace(QWebEngineView *view, PreviewScheme *scheme, QObject *parent = nullptr);
     ~PdfInPlace() override;
+
+    // Offered each download before the downloads list: true when it is the
+    // document the view goes to, which is then this object's alone.
+    bool take(QWebEngineDownloadRequest *request);
 
     bool isFetching() const { return m_fetching != nullptr; }
     // Lets go of the document still coming; false when none was.
     bool stop();
 
 signals:
-    // The copy is complete and handed to the view (its address), or could
-    // not be had.
-    void documentLoading(const QUrl &url);
+    // The copy is complete and is to be shown at `url`, or could not be had.
+    void showRequested(const QUrl &url);
     void documentFailed(const QUrl &address, const QString &reason);
     // While a copy comes: how much of it has (0 to 100, 0 while its size is
     // not known), and that none comes any more.
@@ -43,7 +43,6 @@ signals:
     void fetchEnded();
 
 private:
-    void consider(QWebEngineDownloadRequest *request);
     void fetched(QWebEngineDownloadRequest *request);
     void failed(QWebEngineDownloadRequest *request, const QString &engineReason);
     void stopFetching();
