@@ -45,8 +45,6 @@ public:
     // Shows the main form and dispatches events until it is closed.
     int Run();
 
-    TForm *MainForm() const { return m_mainForm; }
-
     bool notify(QObject *receiver, QEvent *event) override;
 
     // Reports an error the way the loop does: message box, then carry on.

@@ -37,8 +37,6 @@ public:
     QRect RestoredBounds() const { return m_restoredBounds; }
     void setRestoredBounds(const QRect &bounds);
 
-    TWindowState initialWindowState() const { return m_initialState; }
-    void setInitialWindowState(TWindowState state) { m_initialState = state; }
     QString initialWindowStateName() const;
     void setInitialWindowStateName(const QString &name);
 

@@ -9,20 +9,29 @@
 
 namespace {
 
+// Chromium's interrupt reasons come in ranges by where the download broke:
+// file (1-19), network (20-29), server (30-39), user and shutdown (40-).
+// Qt names only some of them.
+constexpr int FirstNetworkReason = 20;
+constexpr int FirstServerReason = 30;
+constexpr int FirstUserReason = 40;
+// SERVER_CONTENT_LENGTH_MISMATCH, which Qt does not name.
+constexpr int ServerSentLessReason = 38;
+
 QString interruptionText(const QWebEngineDownloadRequest &request)
 {
     const int reason = request.interruptReason();
-    // Qt names only some of the engine's reasons, and gives a wrong text
-    // for the others; those are told apart by the engine's ranges.
+    // Qt gives a wrong text for the reasons it does not name; those are
+    // told apart by their range.
     if (QMetaEnum::fromType<QWebEngineDownloadRequest::DownloadInterruptReason>().valueToKey(reason))
         return request.interruptReasonString();
-    if (reason == 38)
+    if (reason == ServerSentLessReason)
         return Download::tr("The server sent less than it announced");
-    if (reason < 20)
+    if (reason < FirstNetworkReason)
         return Download::tr("The file could not be written");
-    if (reason < 30)
+    if (reason < FirstServerReason)
         return Download::tr("Network error");
-    if (reason < 40)
+    if (reason < FirstUserReason)
         return Download::tr("Server error");
     return Download::tr("The download failed");
 }

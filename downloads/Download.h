@@ -52,7 +52,6 @@ public:
     // until it is released.
     void hold();
     void release();
-    bool isHeld() const { return m_held; }
 
     // The user asked for it (a click, Save link), as against a page.
     bool isUserStarted() const { return m_userStarted; }

@@ -15,7 +15,31 @@
 #include <cstdlib>
 #endif
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
 namespace {
+
+// Private folders of this process not yet removed. At exit, once the engine
+// has stopped, whatever it made again goes too.
+QSet<QString> &leftAtExit()
+{
+    // Never destroyed: it is read after static objects have gone.
+    static auto *folders = new QSet<QString>;
+    return *folders;
+}
+
+void removeLeftAtExit()
+{
+    for (const QString &folder : std::as_const(leftAtExit())) {
+        std::error_code ignored;
+        // Links inside are removed, never followed.
+        std::filesystem::remove_all(std::filesystem::path(folder.toStdU16String()), ignored);
+    }
+}
+
 
 // However many copies of a name the folder holds, a finished file is not
 // held back for ever.
@@ -96,15 +120,31 @@ QString DownloadFolder::privateFolder(QString *error)
         *error = tr("%1 cannot be written: %2").arg(m_path, qt_error_string(errno));
     }
 #endif
+    if (!m_private.isEmpty()) {
+        m_made.insert(m_private);
+        static const bool sweeps = std::atexit(removeLeftAtExit) == 0;
+        Q_UNUSED(sweeps);
+        leftAtExit().insert(m_private);
+    }
     return m_private;
 }
 
 bool DownloadFolder::removePrivateFolder()
 {
-    // Links in it are removed, never followed.
-    if (!m_private.isEmpty() && QDir(m_private).removeRecursively())
+    bool gone = true;
+    for (auto it = m_made.begin(); it != m_made.end();) {
+        const QFileInfo folder(*it);
+        // Links in it are removed, never followed.
+        if (!folder.exists() || (folder.isDir() && !folder.isSymLink() && QDir(*it).removeRecursively())) {
+            ++it;
+            continue;
+        }
+        gone = false;
+        ++it;
+    }
+    if (gone)
         m_private.clear();
-    return m_private.isEmpty();
+    return gone;
 }
 
 QString DownloadFolder::moveIn(const QString &source, const QString &name, QString *error) const

@@ -45,7 +45,9 @@ public:
     static QString engineSuffix() { return QStringLiteral(".download"); }
     // Removes the private folder with everything in it, once nothing is
     // written there any more: all of it is what the engine wrote for the
-    // program's own downloads. False while it is there.
+    // program's own downloads. The engine may make a folder it was given
+    // again after a download was cancelled; every one this object made goes.
+    // False while one is there.
     bool removePrivateFolder();
 
     // Moves a finished file in under `name`, or the next free name if `name`
@@ -56,5 +58,7 @@ public:
 private:
     QString m_path;
     QString m_private;
+    // Every private folder made, for the engine may make one again.
+    QSet<QString> m_made;
     QSet<QString> m_reserved;
 };

@@ -4,6 +4,7 @@
 #include "downloads/DownloadFolder.h"
 
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
@@ -22,6 +23,8 @@ DownloadManager::DownloadManager(QWebEngineProfile *profile, const QString &fold
     , m_folder(std::make_unique<DownloadFolder>(folder))
 {
     connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadManager::accept);
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &DownloadManager::tidyFolder);
 }
 
 DownloadManager::~DownloadManager()
@@ -161,6 +164,8 @@ void DownloadManager::accept(QWebEngineDownloadRequest *request)
     const QString name = m_folder->reserve(request->suggestedFileName(), request->url().fileName());
 
     auto *download = new Download(request, m_folder.get(), name, this);
+    if (!m_watcher->directories().contains(m_folder->path()))
+        m_watcher->addPath(m_folder->path());
     download->setUserStarted(byUser);
     connect(download, &Download::finished, this, &DownloadManager::tidyFolder);
     if (!hold || !download->isRunning()) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 class DownloadFolder;
+class QFileSystemWatcher;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 
@@ -74,6 +75,9 @@ private:
     enum class PageAnswer { None, Allowed, Blocked };
 
     std::unique_ptr<DownloadFolder> m_folder;
+    // The engine may make a cancelled download's folder again, in its own
+    // time: the Downloads folder is watched for it.
+    QFileSystemWatcher *m_watcher = nullptr;
     QList<Download *> m_downloads;
     // Accepted but paused until the user answers; not in m_downloads.
     QList<Download *> m_held;

@@ -67,7 +67,6 @@ public:
 
     TForm *form() const { return m_form; }
     CaptionBar *captionBar() const { return m_captionBar; }
-    FrameBorder *frameBorder() const { return m_border; }
     // The look in use: the dark one while the form's palette is dark.
     const SkinLook &look() const { return m_look; }
 

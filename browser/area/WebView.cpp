@@ -50,9 +50,9 @@ void WebView::contextMenuEvent(QContextMenuEvent *event)
     QAction *first = menu->actions().value(0);
     const QUrl link = lastContextMenuRequest() ? lastContextMenuRequest()->linkUrl() : QUrl();
     if (isWebAddress(link)) {
-        auto *open = new QAction(QStringLiteral("Open link"), menu);
+        auto *open = new QAction(tr("Open link"), menu);
         connect(open, &QAction::triggered, this, [this] { triggerPageAction(QWebEnginePage::OpenLinkInThisWindow); });
-        auto *outside = new QAction(QStringLiteral("Open link in your web browser"), menu);
+        auto *outside = new QAction(tr("Open link in your web browser"), menu);
         connect(outside, &QAction::triggered, this, [link] { DesktopShell::open(link.toEncoded()); });
         menu->insertActions(first, {open, outside});
         if (first)
@@ -63,11 +63,11 @@ void WebView::contextMenuEvent(QContextMenuEvent *event)
         shown = m_source(shown);
     if (isWebAddress(shown)) {
         menu->addSeparator();
-        menu->addAction(QStringLiteral("Open page in your web browser"), this,
+        menu->addAction(tr("Open page in your web browser"), this,
                         [shown] { DesktopShell::open(shown.toEncoded()); });
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Print..."), this, &WebView::printChosen);
+    menu->addAction(tr("Print..."), this, &WebView::printChosen);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

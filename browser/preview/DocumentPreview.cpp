@@ -239,7 +239,10 @@ void DocumentPreview::showForUrl(const QUrl &url)
 // back to the document.
 void DocumentPreview::keepFocusInDocument(QWidget *old, QWidget *now)
 {
-    if (!m_view || !m_area || !m_sinceShown.isValid() || m_sinceShown.elapsed() > 10000)
+    // Long enough for the viewer to have started on a slow machine; after
+    // that a focus change is the user's.
+    constexpr qint64 ViewerStartsWithin = 10000;
+    if (!m_view || !m_area || !m_sinceShown.isValid() || m_sinceShown.elapsed() > ViewerStartsWithin)
         return;
     const bool fromPage = !old || old == m_view || m_view->isAncestorOf(old);
     // Nowhere, or a control of ours next to the page.

@@ -322,9 +322,10 @@ void PagePrinter::finish(bool success)
     m_documentBuffer.close();
     m_document.clear();
     if (!success && m_view) {
-        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillora"),
-                                    m_isDocument ? QStringLiteral("The document could not be printed.")
-                                                 : QStringLiteral("The page could not be printed."),
+        // Titled as the program's other messages are, with its title.
+        auto *box = new QMessageBox(QMessageBox::Warning, m_view->window()->windowIconText(),
+                                    m_isDocument ? tr("The document could not be printed.")
+                                                 : tr("The page could not be printed."),
                                     QMessageBox::Ok, m_view->window());
         box->setObjectName(QStringLiteral("printFailure"));
         box->setAttribute(Qt::WA_DeleteOnClose);

@@ -300,6 +300,14 @@ void TestPageDownloads::whatTheEngineLeftGoesWithThePrivateFolder()
     QTRY_COMPARE_WITH_TIMEOUT(
         QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{"file.bin"},
         30000);
+    if (closeWindow)
+        return;
+    // The engine makes the folder it was given again, for a download that
+    // was cancelled before it began: that goes too.
+    QVERIFY(QDir(m_folder).mkdir(privateFolders.first()));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{"file.bin"},
+        30000);
 }
 
 void TestPageDownloads::closingWhileDownloadsAreHeldLeavesNothing_data()
@@ -323,6 +331,10 @@ void TestPageDownloads::closingWhileDownloadsAreHeldLeavesNothing()
     CHECKED(loadPage(page));
     QTRY_VERIFY_WITH_TIMEOUT(question() && question()->isVisible(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(model()->downloads().size() == 1 && model()->downloads().first()->receivedBytes() > 0, 30000);
+    // The page's one download of its own is saved before the window closes,
+    // however slowly the engine writes it.
+    if (!kept.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(savedFiles(), kept, 30000);
     if (closeFirst) {
         Form1->close();
         QTRY_VERIFY(!Form1->isVisible());

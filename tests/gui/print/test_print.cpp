@@ -544,6 +544,9 @@ void TestPrint::unreadableDocumentIsReported()
     QMessageBox *box = nullptr;
     QTRY_VERIFY((box = Form1->findChild<QMessageBox *>(QStringLiteral("printFailure"))) && box->isVisible());
     QCOMPARE(box->text(), QStringLiteral("The document could not be printed."));
+    // Titled with the program's title, as its other messages are.
+    QVERIFY(!Form1->windowIconText().isEmpty());
+    QCOMPARE(box->windowTitle(), Form1->windowIconText());
     box->accept();
     QVERIFY(!QFile::exists(path));
 }
