@@ -85,6 +85,16 @@ void BrowserArea::placeOverlays() const
         placeOverlay(overlay);
 }
 
+// An overlay whose size hint changes while it is shown (new text) asks its
+// parent, not itself, to lay it out again: the area then places them anew.
+bool BrowserArea::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        placeOverlays();
+    return handled;
+}
+
 bool BrowserArea::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view) {
