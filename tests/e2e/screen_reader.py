@@ -21,8 +21,8 @@ PORT_WAIT = 300
 START_PAGE = ("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><link rel=\"icon\" href=\"data:,\">"
               "<title>Quillora document search</title></head><body>"
               "<h1>Quillora document search</h1>"
-              "<p><a href=\"/files/report.pdf\">The yearly report</a></p></body></html>")
-REPORT_SIZE = 3 * 1024 * 1024
+              "<p><a href=\"/files/figures.zip\">The yearly figures</a></p></body></html>")
+FIGURES_SIZE = 3 * 1024 * 1024
 
 
 class SessionBus:
@@ -65,7 +65,7 @@ class ScreenReader(driver.ProgramTestCase):
     def setUpClass(cls):
         cls.site = LoopbackSite(OPTIONS.port, root=OPTIONS.site, wait_for_port=PORT_WAIT, pages={
             "/search/quillora.html": START_PAGE,
-            "/files/report.pdf": Generated("application/pdf", REPORT_SIZE, "report.pdf"),
+            "/files/figures.zip": Generated("application/zip", FIGURES_SIZE, "figures.zip"),
         })
 
     @classmethod
@@ -135,7 +135,7 @@ class ScreenReader(driver.ProgramTestCase):
                                      and [a for a in walk(frame) if a.getRoleName() == role and a.name == name])
         try:
             page("heading", "Quillora document search")
-            link = page("link", "The yearly report")[0]
+            link = page("link", "The yearly figures")[0]
         except driver.Failure as failure:
             raise driver.Failure(f"{failure}\n{self.described(frame)}") from None
 
@@ -150,7 +150,7 @@ class ScreenReader(driver.ProgramTestCase):
             raise driver.Failure(f"{failure}; the link was at {(x, y, width, height)}; requests: "
                                  f"{self.site.lines()}\n{self.described(frame)}") from None
         entry = driver.wait_until("the download's entry, saved", lambda: [
-            a for a in walk(strip) if re.fullmatch(r"report\.pdf, 3\.0 MB", a.name or "")], timeout=driver.WAIT)[0]
+            a for a in walk(strip) if re.fullmatch(r"figures\.zip, 3\.0 MB", a.name or "")], timeout=driver.WAIT)[0]
         self.assertEqual(sorted(c.name for c in walk(entry) if c.getRole() == Role.ROLE_PUSH_BUTTON
                                 and c.getState().contains(Role.STATE_SHOWING)),
                          ["Open", "Remove from the list", "Show in folder"], self.described(entry))
