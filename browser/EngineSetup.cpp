@@ -79,6 +79,12 @@ void prepareEngine()
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\n"
                                                     "default.info=false\n"
                                                     "quillora.engine.opengl.warning=false"));
+    // The engine reads this once, when it starts, and then gives the page's
+    // contents to screen readers whenever the desktop says one is running;
+    // without it a screen reader finds an empty document. The user's own
+    // setting wins, "0" included.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     PreviewScheme::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // A choice made in the environment is the user's; otherwise the page is

@@ -3,6 +3,7 @@
 #include "classlib/TApplication.h"
 #include "classlib/TComponent.h"
 
+#include <QAccessibleWidget>
 #include <QChildEvent>
 #include <QLineEdit>
 #include <QMetaEnum>
@@ -11,9 +12,28 @@
 
 #include <algorithm>
 
+namespace {
+
+// A plain widget is a "filler" to screen readers; a form is a window, which
+// they name with its title.
+QAccessibleInterface *formAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TForm") && object && object->isWidgetType()
+        && static_cast<QWidget *>(object)->isWindow())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
 TForm::TForm(QWidget *parent)
     : QWidget(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(formAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("clientArea"));
     // A form is the button-face colour of the system, whatever colour a

@@ -20,6 +20,12 @@ TRadioGroup::TRadioGroup(QWidget *parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
+void TRadioGroup::setTitle(const QString &title)
+{
+    QGroupBox::setTitle(title);
+    setAccessibleName(QString(title).remove(QLatin1Char('&')));
+}
+
 void TRadioGroup::setItems(const QStringList &items)
 {
     const int previous = ItemIndex();

@@ -16,6 +16,9 @@ class TRadioGroup : public QGroupBox
     Q_OBJECT
     Q_PROPERTY(QStringList Items READ Items WRITE setItems)
     Q_PROPERTY(int ItemIndex READ ItemIndex WRITE setItemIndex)
+    // The caption is also the group's name for screen readers, which would
+    // otherwise take the caption of the group around it.
+    Q_PROPERTY(QString title READ title WRITE setTitle)
 
 public:
     explicit TRadioGroup(QWidget *parent = nullptr);
@@ -27,6 +30,8 @@ public:
     void setItemIndex(int index);
 
     QRadioButton *button(int index) const { return m_buttons.value(index); }
+
+    void setTitle(const QString &title);
 
 private:
     void updateFocusProxy();

@@ -13,6 +13,22 @@ CaptionButton::CaptionButton(Role role, QWidget *parent)
     // from its controls.
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
+    nameForScreenReaders();
+}
+
+// A screen reader says what the glyph shows. A name, not a tooltip: the
+// caption shows no hints.
+void CaptionButton::nameForScreenReaders()
+{
+    QString name;
+    switch (m_role) {
+    case SystemMenu: name = tr("Window menu"); break;
+    case RollUp: name = m_alternate ? tr("Roll down") : tr("Roll up"); break;
+    case Minimize: name = tr("Minimize"); break;
+    case Maximize: name = m_alternate ? tr("Restore") : tr("Maximize"); break;
+    case Close: name = tr("Close"); break;
+    }
+    setAccessibleName(name);
 }
 
 void CaptionButton::setLook(const SkinLook &look)
@@ -33,6 +49,7 @@ void CaptionButton::setAlternate(bool alternate)
     if (m_alternate == alternate)
         return;
     m_alternate = alternate;
+    nameForScreenReaders();
     update();
 }
 

@@ -38,6 +38,7 @@ protected:
 
 private:
     void paintSystemIcon(QPainter &painter);
+    void nameForScreenReaders();
 
     Role m_role;
     SkinLook m_look;

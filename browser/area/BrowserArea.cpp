@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
 
@@ -22,6 +23,47 @@ BrowserArea::BrowserArea(QWidget *parent)
     m_column->addWidget(m_view, 1);
     setFocusProxy(m_view);
     m_view->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &BrowserArea::followFocus);
+}
+
+// Taking down its children moves the focus; the area no longer follows it.
+BrowserArea::~BrowserArea()
+{
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
+// The engine replaces the widget that takes the page's keys when a page of
+// another kind comes (a PDF, a preview, a page back from one), by Back,
+// Forward, Reload or the page's own doing. The old widget takes the focus
+// with it, to nothing or to the next control in the window. Where the user
+// did not move the keyboard out of the page meanwhile, it goes back to the
+// page.
+void BrowserArea::followFocus(QWidget *old, QWidget *now)
+{
+    if (now && (now == m_view || m_view->isAncestorOf(now))) {
+        m_keyboardInPage = true;
+        return;
+    }
+    if (!m_keyboardInPage)
+        return;
+    // The window going to the background takes the focus from everything;
+    // it comes back with the window.
+    if (!isActiveWindow())
+        return;
+    // Lost to nothing in the active window: its widget went. Handed on to
+    // another control: only when the widget that had it was hidden.
+    const bool pageWidgetWent = !now || (old && !old->isVisible() && m_view->isAncestorOf(old));
+    if (!pageWidgetWent) {
+        m_keyboardInPage = false;
+        return;
+    }
+    QTimer::singleShot(0, this, [this, handedTo = QPointer<QWidget>(now), toNothing = !now] {
+        // Unless the user has put it somewhere since.
+        QWidget *focus = QApplication::focusWidget();
+        const bool unchanged = toNothing ? !focus : (handedTo && focus == handedTo);
+        if (unchanged && m_keyboardInPage && isActiveWindow())
+            m_view->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void BrowserArea::addBar(QWidget *bar, BarPlace place)
@@ -83,6 +125,16 @@ void BrowserArea::placeOverlays() const
 {
     for (const Overlay &overlay : m_overlays)
         placeOverlay(overlay);
+}
+
+// An overlay whose size hint changes while it is shown (new text) asks its
+// parent, not itself, to lay it out again: the area then places them anew.
+bool BrowserArea::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        placeOverlays();
+    return handled;
 }
 
 bool BrowserArea::eventFilter(QObject *watched, QEvent *event)

@@ -35,6 +35,7 @@ public:
     using KeyHandler = std::function<bool()>;
 
     explicit BrowserArea(QWidget *parent = nullptr);
+    ~BrowserArea() override;
 
     WebView *view() const { return m_view; }
 
@@ -60,6 +61,7 @@ public:
     static QWebEngineScript escapeRecorder();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
@@ -84,6 +86,7 @@ private:
     };
 
     bool offerEscape();
+    void followFocus(QWidget *old, QWidget *now);
     bool focusIsInPage() const;
     void placeOverlay(const Overlay &overlay) const;
     void placeOverlays() const;
@@ -95,4 +98,7 @@ private:
     QList<Escape> m_escapes;
     QList<Key> m_keys;
     bool m_escapeTakenOnPress = false;
+    // The keyboard was last put in the page, and the user has not moved it
+    // out since.
+    bool m_keyboardInPage = false;
 };

@@ -12,11 +12,13 @@
 
 namespace {
 
-QToolButton *button(const QString &name, const QString &text, const QString &tip, QWidget *parent)
+// The glyph is what the eye reads; a screen reader says the name.
+QToolButton *button(const QString &name, const QString &text, const QString &spoken, const QString &tip, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
     b->setText(text);
+    b->setAccessibleName(spoken);
     b->setToolTip(tip);
     // The marks are thin strokes: bold, they read as well as words.
     QFont font = b->font();
@@ -39,13 +41,17 @@ FindBar::FindBar(QWebEngineView *view, QWidget *parent)
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("findField"));
     m_field->setClearButtonEnabled(true);
+    // The field's own clear button has an icon and no words.
+    for (QToolButton *clear : m_field->findChildren<QToolButton *>())
+        clear->setAccessibleName(tr("Clear"));
     label->setBuddy(m_field);
     m_result = new QLabel(this);
     m_result->setObjectName(QStringLiteral("findResult"));
     m_result->setMinimumWidth(m_result->fontMetrics().horizontalAdvance(tr("No matches")) + 8);
-    m_previous = button(QStringLiteral("findPrevious"), QStringLiteral("\u2191"), tr("Previous (Shift+F3)"), this);
-    m_next = button(QStringLiteral("findNext"), QStringLiteral("\u2193"), tr("Next (F3)"), this);
-    auto *done = button(QStringLiteral("findClose"), QStringLiteral("\u00d7"), tr("Close (Escape)"), this);
+    m_previous = button(QStringLiteral("findPrevious"), QStringLiteral("\u2191"), tr("Previous match"),
+        tr("Previous (Shift+F3)"), this);
+    m_next = button(QStringLiteral("findNext"), QStringLiteral("\u2193"), tr("Next match"), tr("Next (F3)"), this);
+    auto *done = button(QStringLiteral("findClose"), QStringLiteral("\u00d7"), tr("Close find bar"), tr("Close (Escape)"), this);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 2, 3, 2);

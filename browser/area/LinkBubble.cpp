@@ -44,13 +44,14 @@ void LinkBubble::resizeEvent(QResizeEvent *event)
     fitText();
 }
 
-// Long addresses keep their start and their end.
+// The bubble is as wide as its address, up to the page's width; a longer
+// address keeps its start and its end, with an ellipsis between them.
 void LinkBubble::fitText()
 {
     if (m_address.isEmpty() || !parentWidget())
         return;
     const QString whole = QUrl(m_address).toDisplayString();
-    const int room = parentWidget()->width() * 2 / 3 - 2 * (margin() + frameWidth());
+    const int room = parentWidget()->width() - 2 * (margin() + frameWidth());
     const QString shown = fontMetrics().elidedText(whole, Qt::ElideMiddle, qMax(room, 40));
     if (shown != text())
         setText(shown);

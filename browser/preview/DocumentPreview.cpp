@@ -100,6 +100,7 @@ DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, 
         dismiss->setToolTip(tr("Close"));
         // A close mark, as on each entry of the downloads strip.
         dismiss->setAutoRaise(true);
+        dismiss->setAccessibleName(tr("Close"));
         connect(dismiss, &QToolButton::clicked, m_note, &QWidget::hide);
         layout->addWidget(m_noteText, 1);
         layout->addWidget(dismiss);

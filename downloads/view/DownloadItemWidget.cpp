@@ -45,6 +45,7 @@ public:
         setToolTip(text);
         fit();
     }
+    QString fullText() const { return m_full; }
 
     // The layout gives the width; the text follows it.
     QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
@@ -105,6 +106,7 @@ DownloadItemWidget::DownloadItemWidget(Download *download, QWidget *parent)
     m_dismiss = makeButton(QStringLiteral("dismissButton"), QStringLiteral("\u00d7"), this);
     m_dismiss->setAutoRaise(true);
     m_dismiss->setToolTip(tr("Remove from the list"));
+    m_dismiss->setAccessibleName(tr("Remove from the list"));
 
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(6, 2, 2, 2);
@@ -177,6 +179,7 @@ void DownloadItemWidget::refresh()
             m_progress->setRange(0, 0);
             m_progress->setFormat(formatBytes(download.receivedBytes()));
         }
+        nameForScreenReaders(download.fileName(), m_progress->format());
         return;
     }
     switch (download.state()) {
@@ -192,6 +195,14 @@ void DownloadItemWidget::refresh()
     case Download::State::Running:
         break;
     }
+    nameForScreenReaders(download.fileName(), m_status->fullText());
+}
+
+// What the eye takes in at a glance, as one name: the file and its state.
+void DownloadItemWidget::nameForScreenReaders(const QString &file, const QString &state)
+{
+    setAccessibleName(tr("%1, %2").arg(file, state));
+    m_progress->setAccessibleName(state);
 }
 
 void DownloadItemWidget::open()

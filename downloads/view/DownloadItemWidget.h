@@ -29,6 +29,7 @@ signals:
 
 private:
     void refresh();
+    void nameForScreenReaders(const QString &file, const QString &state);
     void open();
     void showInFolder();
     void dismiss();

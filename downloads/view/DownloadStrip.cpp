@@ -17,6 +17,7 @@ DownloadStrip::DownloadStrip(DownloadManager *model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("downloadStrip"));
+    setAccessibleName(tr("Downloads"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
 

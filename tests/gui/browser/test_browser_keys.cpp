@@ -44,6 +44,17 @@ QByteArray linkPage(const QByteArray &href)
            "display:block;background:#cde\">the link</a></body>";
 }
 
+// A short link above a long one, the long one's address far wider than the
+// area, to move from one to the other without leaving a link.
+QByteArray twoLinksPage(const QByteArray &shortHref, const QByteArray &longHref)
+{
+    return "<!doctype html><body style=\"margin:0\"><script>document.title = 'Page';</script>"
+           "<a id=\"short\" href=\"" + shortHref + "\" style=\"position:absolute;left:100px;top:40px;width:200px;"
+           "height:60px;display:block;background:#cde\">short</a>"
+           "<a id=\"long\" href=\"" + longHref + "\" style=\"position:absolute;left:100px;top:100px;width:200px;"
+           "height:60px;display:block;background:#edc\">long</a></body>";
+}
+
 QByteArray fixturePdf()
 {
     QBuffer buffer;
@@ -82,6 +93,8 @@ private slots:
     void altLeftAndAltRightGoBackAndForward();
     void hoveredLinkShowsItsAddressAtTheBottomLeft_data();
     void hoveredLinkShowsItsAddressAtTheBottomLeft();
+    void bubbleFitsTheNextLinksAddress_data();
+    void bubbleFitsTheNextLinksAddress();
     void findBarFindsAsTheUserTypes();
     void escapeClosesTheFindBarBeforeItStopsTheLoad();
     void zoomKeys_data();
@@ -126,6 +139,8 @@ void TestBrowserKeys::initTestCase()
     m_site.route(QStringLiteral("/fruit-loading"), {"text/html", stillLoading({}, fruit)});
     m_site.route(QStringLiteral("/short-link"), {"text/html", linkPage("/landing?x=1")});
     m_site.route(QStringLiteral("/long-link"), {"text/html", linkPage("/landing?" + QByteArray("q=long&").repeated(60) + "end=1")});
+    m_site.route(QStringLiteral("/two-links"),
+        {"text/html", twoLinksPage("/landing?x=1", "/files/A%20very%20long%20name" + QByteArray("%20of%20a%20file").repeated(60) + ".pdf")});
     m_site.route(QStringLiteral("/doc.pdf"), {"application/pdf", fixturePdf()});
 }
 
@@ -342,7 +357,7 @@ void TestBrowserKeys::hoveredLinkShowsItsAddressAtTheBottomLeft()
     QCOMPARE(bubble->address(), m_site.url(target).toString());
     const QRect shown = bubble->geometry();
     QCOMPARE(shown.bottomLeft(), view()->geometry().bottomLeft());
-    QVERIFY(shown.width() <= Form1->wb1->width() * 2 / 3);
+    QVERIFY(shown.width() <= view()->width());
     QVERIFY(bubble->mapTo(Form1, QPoint(0, 0)).y() >= bandBottom());
     if (target.size() < 40) {
         QCOMPARE(bubble->text(), m_site.url(target).toDisplayString());
@@ -355,6 +370,67 @@ void TestBrowserKeys::hoveredLinkShowsItsAddressAtTheBottomLeft()
     // Off the link, the bubble goes.
     QTest::mouseMove(Form1->windowHandle(), view()->mapTo(Form1, QPoint(view()->width() - 20, view()->height() / 2)));
     QTRY_VERIFY_WITH_TIMEOUT(!bubble->isVisible(), 30000);
+}
+
+void TestBrowserKeys::bubbleFitsTheNextLinksAddress_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("mouse") << false;
+    QTest::newRow("Tab") << true;
+}
+
+// Straight from a short link onto a long one, the bubble grows to the new
+// address, as wide as the page at most, and cuts it in the middle with an
+// ellipsis, never mid-word at its right edge.
+void TestBrowserKeys::bubbleFitsTheNextLinksAddress()
+{
+    QFETCH(bool, byKeyboard);
+    CHECKED(showPage(QStringLiteral("/two-links"), QStringLiteral("Page")));
+    CHECKED(focusPage());
+    auto *bubble = Form1->wb1->findChild<LinkBubble *>(QStringLiteral("linkBubble"));
+    QVERIFY(bubble);
+    // The mouse off both links, where the last test may have left it.
+    QTest::mouseMove(Form1->windowHandle(), view()->mapTo(Form1, QPoint(view()->width() - 20, view()->height() / 2)));
+    const QString shortAddress = m_site.url(QStringLiteral("/landing?x=1")).toString();
+    if (byKeyboard) {
+        press(Qt::Key_Tab);
+    } else {
+        QTest::mouseMove(Form1->windowHandle(), view()->mapTo(Form1, QPoint(200, 70)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(bubble->isVisible() && bubble->address() == shortAddress, 30000);
+    QCOMPARE(bubble->text(), m_site.url(QStringLiteral("/landing?x=1")).toDisplayString());
+    const int shortWidth = bubble->width();
+
+    if (byKeyboard) {
+        press(Qt::Key_Tab);
+    } else {
+        QTest::mouseMove(Form1->windowHandle(), view()->mapTo(Form1, QPoint(200, 130)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(bubble->isVisible() && bubble->address().contains(QLatin1String("/files/")), 30000);
+    // The area places it after the text changed: wait for the new width.
+    QTRY_VERIFY_WITH_TIMEOUT(bubble->width() > shortWidth, 30000);
+    const QRect shown = bubble->geometry();
+    QCOMPARE(shown.bottomLeft(), view()->geometry().bottomLeft());
+    QVERIFY2(shown.width() <= view()->width(), qPrintable(QString::number(shown.width())));
+    // Wider than half the page: it took the room there is.
+    QVERIFY2(shown.width() > view()->width() / 2, qPrintable(QString::number(shown.width())));
+    const QString text = bubble->text();
+    QVERIFY2(text.contains(QChar(0x2026)), qPrintable(text));
+    QVERIFY2(text.startsWith(m_site.url(QStringLiteral("/")).toString() + QStringLiteral("files/A very")), qPrintable(text));
+    QVERIFY2(text.endsWith(QLatin1String(" of a file.pdf")), qPrintable(text));
+    // Every letter shown fits inside the bubble's frame.
+    const int inside = bubble->contentsRect().width() - 2 * bubble->margin();
+    QVERIFY2(bubble->fontMetrics().horizontalAdvance(text) <= inside,
+        qPrintable(QStringLiteral("%1 > %2").arg(bubble->fontMetrics().horizontalAdvance(text)).arg(inside)));
+
+    // And back to the short one: the bubble is as small as before.
+    if (byKeyboard) {
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+    } else {
+        QTest::mouseMove(Form1->windowHandle(), view()->mapTo(Form1, QPoint(200, 70)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(bubble->address() == shortAddress, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(bubble->width(), shortWidth, 30000);
 }
 
 void TestBrowserKeys::findBarFindsAsTheUserTypes()

@@ -109,6 +109,9 @@ private slots:
     void clickedDocumentIsSavedAndPreviewed_data();
     void clickedDocumentIsSavedAndPreviewed();
     void backAndForwardDoNotConvertAgain();
+    void keyboardStaysInThePageThroughHistory_data();
+    void keyboardStaysInThePageThroughHistory();
+    void keyboardPutElsewhereStaysThere();
     void unreadableDocumentSaysWhy();
     void slowConversionIsCancelled_data();
     void slowConversionIsCancelled();
@@ -135,6 +138,8 @@ private:
     void clickDocument(const QString &name);
     void usePreview(const QString &name, const QString &phrase);
     void leaveAPageThatKeepsAsking();
+    void goThroughHistory(const QString &how, const QUrl &to);
+    void waitForKeyboardInPage(const char *step);
 
     LoopbackSite m_site;
     MainWindowFixture m_window;
@@ -347,6 +352,106 @@ void TestDocumentPreview::backAndForwardDoNotConvertAgain()
     QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("report.pdf"), 120000);
     QVERIFY(!preview()->converter()->isBusy());
     QCOMPARE(started.size(), 0);
+}
+
+// One step through the history, the way `how` names, ending at `to`, its
+// page drawn.
+void TestDocumentPreview::goThroughHistory(const QString &how, const QUrl &to)
+{
+    QWidget *before = QApplication::focusWidget();
+    QSignalSpy loads(view(), &QWebEngineView::loadFinished);
+    // As the window system delivers keys: to the window, then the focus.
+    if (how == QLatin1String("Alt+Left"))
+        QTest::keyClick(Form1->windowHandle(), Qt::Key_Left, Qt::AltModifier);
+    else if (how == QLatin1String("Alt+Right"))
+        QTest::keyClick(Form1->windowHandle(), Qt::Key_Right, Qt::AltModifier);
+    else if (how == QLatin1String("F5"))
+        QTest::keyClick(Form1->windowHandle(), Qt::Key_F5);
+    else if (how == QLatin1String("view's Back"))
+        view()->triggerPageAction(QWebEnginePage::Back);
+    else if (how == QLatin1String("view's Forward"))
+        view()->triggerPageAction(QWebEnginePage::Forward);
+    else
+        view()->page()->runJavaScript(how);
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && view()->url() == to, 120000);
+    // The engine's PDF viewer starts after the load, in a widget of its own
+    // when it comes from another page: a key pressed before that would go to
+    // the one leaving. Reloaded, it may keep its widget.
+    const bool reload = how == QLatin1String("F5") || how.contains(QLatin1String("reload"));
+    if (PreviewScheme::isPreview(to) && !reload)
+        QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() != before && QApplication::focusWidget(),
+            qPrintable(how + QStringLiteral(": the viewer kept its widget")), 60000);
+    else
+        waitUntilDrawn(view());
+}
+
+void TestDocumentPreview::waitForKeyboardInPage(const char *step)
+{
+    // The engine's PDF viewer has the keyboard in a widget inside the view.
+    QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() && view()->isAncestorOf(QApplication::focusWidget()),
+        qPrintable(QStringLiteral("%1: the keyboard is at %2").arg(QLatin1String(step),
+            QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
+                    + QLatin1Char(' ') + QApplication::focusWidget()->objectName()
+                                        : QStringLiteral("nothing"))),
+        30000);
+}
+
+void TestDocumentPreview::keyboardStaysInThePageThroughHistory_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    // Each step leaves the keyboard in the page, so that the next key,
+    // pressed there, works.
+    // Reloading the preview comes last: whether the viewer starts again
+    // after it, nothing tells, so no key can follow it safely.
+    QTest::newRow("the area's keys") << QStringList{"Alt+Left", "Alt+Right", "Alt+Left", "F5", "Alt+Right", "F5"};
+    QTest::newRow("the view's actions") << QStringList{"view's Back", "view's Forward"};
+    QTest::newRow("the page's own") << QStringList{"Alt+Left", "history.forward()", "Alt+Left", "location.reload()"};
+}
+
+// Leaving a preview, coming back to it or reloading either, the keyboard is
+// in the page, though the engine replaced the widget that had it.
+void TestDocumentPreview::keyboardStaysInThePageThroughHistory()
+{
+    QFETCH(QStringList, steps);
+    CHECKED(openWindow());
+    CHECKED(clickDocument(QStringLiteral("report.docx")));
+    CHECKED(usePreview(QStringLiteral("report.docx"), QStringLiteral("Orchard harvest")));
+    const QUrl previewUrl = view()->url();
+    const QUrl linkUrl = m_site.url(QStringLiteral("/link/report.docx"));
+    CHECKED(waitForKeyboardInPage("the preview"));
+
+    QUrl at = previewUrl;
+    for (const QString &step : std::as_const(steps)) {
+        if (step.contains(QLatin1String("Left")) || step.contains(QLatin1String("Back")))
+            at = linkUrl;
+        else if (step.contains(QLatin1String("Right")) || step.contains(QLatin1String("Forward"))
+                 || step.contains(QLatin1String("forward")))
+            at = previewUrl;
+        CHECKED(goThroughHistory(step, at));
+        CHECKED(waitForKeyboardInPage(qPrintable(step)));
+    }
+}
+
+// Where the user put the keyboard while the page changed, it stays.
+void TestDocumentPreview::keyboardPutElsewhereStaysThere()
+{
+    CHECKED(openWindow());
+    CHECKED(clickDocument(QStringLiteral("report.docx")));
+    CHECKED(usePreview(QStringLiteral("report.docx"), QStringLiteral("Orchard harvest")));
+    CHECKED(waitForKeyboardInPage("the preview"));
+    QWidget *keywords = named<QWidget>("Edit1");
+    QWidget *replaced = view()->focusProxy();
+
+    QSignalSpy loads(view(), &QWebEngineView::loadFinished);
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_Left, Qt::AltModifier);
+    clickOn(keywords);
+    QVERIFY(keywords->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && view()->url() == m_site.url(QStringLiteral("/link/report.docx")), 120000);
+    // The page drawn in a widget of its own, and the engine done with it.
+    QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy() && view()->focusProxy() != replaced, 120000);
+    waitUntilDrawn(view());
+    QCoreApplication::processEvents();
+    QVERIFY2(keywords->hasFocus(), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
 void TestDocumentPreview::unreadableDocumentSaysWhy()
