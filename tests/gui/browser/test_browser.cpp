@@ -1,5 +1,5 @@
 #include "tests/gui/GuiTestSupport.h"
-#include "tests/gui/browser/LoopbackSite.h"
+#include "tests/support/LoopbackSite.h"
 
 #include "browser/page/PageDialog.h"
 #include "desktop/DesktopShell.h"

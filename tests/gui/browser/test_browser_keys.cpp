@@ -1,5 +1,5 @@
 #include "tests/gui/GuiTestSupport.h"
-#include "tests/gui/browser/LoopbackSite.h"
+#include "tests/support/LoopbackSite.h"
 
 #include "browser/area/BrowserArea.h"
 #include "browser/area/FindBar.h"

@@ -1,6 +1,6 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowFixture.h"
-#include "tests/gui/browser/LoopbackSite.h"
+#include "tests/support/LoopbackSite.h"
 
 #include "app/ProgramStart.h"
 #include "browser/page/PageDialog.h"

@@ -1,6 +1,6 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowFixture.h"
-#include "tests/gui/browser/LoopbackSite.h"
+#include "tests/support/LoopbackSite.h"
 
 #include "browser/area/BrowserArea.h"
 #include "browser/area/FindBar.h"
