@@ -1,4 +1,5 @@
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/FixturePdf.h"
 #include "tests/support/LoopbackSite.h"
 
 #include "browser/area/BrowserArea.h"
@@ -8,20 +9,14 @@
 #include "browser/area/WebView.h"
 #include "browser/area/ZoomControl.h"
 
-#include <QBuffer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QTest>
 #include <QWebEngineHistory>
-#include <QWebEngineScript>
-
-#include <memory>
 
 namespace {
 
@@ -42,19 +37,6 @@ QByteArray linkPage(const QByteArray &href)
     return "<!doctype html><body style=\"margin:0\"><script>document.title = 'Page';</script>"
            "<a href=\"" + href + "\" style=\"position:absolute;left:100px;top:40px;width:200px;height:60px;"
            "display:block;background:#cde\">the link</a></body>";
-}
-
-QByteArray fixturePdf()
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setTitle(QStringLiteral("Zoom fixture"));
-        QPainter painter(&writer);
-        painter.drawText(QPointF(200, 600), QStringLiteral("Linear algebra"));
-    }
-    return buffer.data();
 }
 
 const QByteArray takesEscape = "document.addEventListener('keydown', e => { if (e.key === 'Escape') e.preventDefault(); });";
@@ -96,8 +78,6 @@ private:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void showPage(const QString &path, const QString &title);
     void focusPage();
-    // Waits until every script run before it has answered.
-    void settle();
     int bandBottom() const;
     QWidget *overlay(const char *name) const { return Form1->wb1->findChild<QWidget *>(QLatin1String(name)); }
 
@@ -126,7 +106,7 @@ void TestBrowserKeys::initTestCase()
     m_site.route(QStringLiteral("/fruit-loading"), {"text/html", stillLoading({}, fruit)});
     m_site.route(QStringLiteral("/short-link"), {"text/html", linkPage("/landing?x=1")});
     m_site.route(QStringLiteral("/long-link"), {"text/html", linkPage("/landing?" + QByteArray("q=long&").repeated(60) + "end=1")});
-    m_site.route(QStringLiteral("/doc.pdf"), {"application/pdf", fixturePdf()});
+    m_site.route(QStringLiteral("/doc.pdf"), {"application/pdf", fixturePdf(QStringLiteral("Zoom fixture"))});
 }
 
 void TestBrowserKeys::init()
@@ -157,17 +137,6 @@ void TestBrowserKeys::showPage(const QString &path, const QString &title)
 void TestBrowserKeys::focusPage()
 {
     waitForPageFocus(view());
-}
-
-void TestBrowserKeys::settle()
-{
-    const auto answered = std::make_shared<bool>(false);
-    view()->page()->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
-                                  [answered](const QVariant &) { *answered = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(*answered, 30000);
-    const auto again = std::make_shared<bool>(false);
-    view()->page()->runJavaScript(QStringLiteral("1"), [again](const QVariant &) { *again = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(*again, 30000);
 }
 
 void TestBrowserKeys::loadingLineRunsAlongTheTopWhileAPageLoads()
@@ -213,7 +182,7 @@ void TestBrowserKeys::escapeStopsTheLoadOnlyWhereThePageLeavesIt()
     press(Qt::Key_Escape);
     // The page has seen the key, and whatever the area made of it is done.
     QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("up Escape"), 30000);
-    settle();
+    CHECKED(settle(view()->page()));
     if (stops) {
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
         QVERIFY(!finished.at(0).at(0).toBool());
@@ -234,7 +203,7 @@ void TestBrowserKeys::escapeElsewhereInTheWindowStopsNothing()
         QTRY_VERIFY(control->hasFocus());
         press(Qt::Key_Escape);
     }
-    settle();
+    CHECKED(settle(view()->page()));
     QTest::qWait(200);
     QCOMPARE(finished.size(), 0);
     QVERIFY(Form1->wb1->findChild<LoadingLine *>()->isLoading());
@@ -292,7 +261,7 @@ void TestBrowserKeys::reloadKeys()
         QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("Page"), 30000);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("up F5"), 30000);
-        settle();
+        CHECKED(settle(view()->page()));
         QCOMPARE(m_site.requestCount(path), before);
     }
 }
@@ -502,7 +471,7 @@ void TestBrowserKeys::zoomKeysOnAPdfAreTheViewers()
     press(Qt::Key_Minus, Qt::ControlModifier);
     press(Qt::Key_0, Qt::ControlModifier);
     press(Qt::Key_Plus, Qt::ControlModifier);
-    settle();
+    CHECKED(settle(view()->page()));
     QTest::qWait(500);
     QCOMPARE(view()->zoomFactor(), 1.0);
     QVERIFY(!zoom->isVisible());

@@ -1,5 +1,6 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/LoopbackSite.h"
+#include "tests/support/Processes.h"
 
 #include "browser/Browser.h"
 #include "browser/preview/DocumentPreview.h"
@@ -57,17 +58,6 @@ QString pdfText(const QString &pdf)
     process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     process.waitForFinished(30000);
     return QString::fromUtf8(process.readAllStandardOutput()).simplified();
-}
-
-int processesWith(const QByteArray &marker)
-{
-    int count = 0;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker))
-            ++count;
-    }
-    return count;
 }
 
 // An argument of the stand-in office's sleeps, numbered with this test's
