@@ -289,7 +289,8 @@ void TestDocumentConverter::cancelEndsTheWholeGroup()
     converter.cancel(ticket);
     QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 120000);
     QTRY_VERIFY(!converter.isBusy());
-    QTest::qWait(100);
+    // What the converter had left to say it has posted to itself.
+    QCoreApplication::sendPostedEvents(&converter);
     QCOMPARE(converted.size(), 0);
     QCOMPARE(failed.size(), 0);
 }

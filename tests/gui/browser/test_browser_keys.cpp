@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QWebEngineHistory>
 
+#include <utility>
+
 namespace {
 
 // A page that is shown but never finishes loading: its picture never comes.
@@ -78,6 +80,9 @@ private:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void showPage(const QString &path, const QString &title);
     void focusPage();
+    // Input sent to the engine's widget before this has been through the
+    // engine and back: a find key sent after it has opened the find bar.
+    void inputHasComeThrough(QWidget *input);
     int bandBottom() const;
     QWidget *overlay(const char *name) const { return Form1->wb1->findChild<QWidget *>(QLatin1String(name)); }
 
@@ -137,6 +142,15 @@ void TestBrowserKeys::showPage(const QString &path, const QString &title)
 void TestBrowserKeys::focusPage()
 {
     waitForPageFocus(view());
+}
+
+void TestBrowserKeys::inputHasComeThrough(QWidget *input)
+{
+    auto *bar = Form1->wb1->findChild<FindBar *>(QStringLiteral("findBar"));
+    QVERIFY(bar && bar->isHidden());
+    QTest::keyClick(input, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), loadScaled(30000));
+    bar->close();
 }
 
 void TestBrowserKeys::loadingLineRunsAlongTheTopWhileAPageLoads()
@@ -204,7 +218,6 @@ void TestBrowserKeys::escapeElsewhereInTheWindowStopsNothing()
         press(Qt::Key_Escape);
     }
     CHECKED(settle(view()->page()));
-    QTest::qWait(200);
     QCOMPARE(finished.size(), 0);
     QVERIFY(Form1->wb1->findChild<LoadingLine *>()->isLoading());
 }
@@ -471,8 +484,7 @@ void TestBrowserKeys::zoomKeysOnAPdfAreTheViewers()
     press(Qt::Key_Minus, Qt::ControlModifier);
     press(Qt::Key_0, Qt::ControlModifier);
     press(Qt::Key_Plus, Qt::ControlModifier);
-    CHECKED(settle(view()->page()));
-    QTest::qWait(500);
+    CHECKED(inputHasComeThrough(view()->focusProxy()));
     QCOMPARE(view()->zoomFactor(), 1.0);
     QVERIFY(!zoom->isVisible());
 
@@ -516,17 +528,23 @@ void TestBrowserKeys::ctrlWheelOnAPdfZoomsOnlyTheViewer()
     // are drawn once the viewer is ready for the wheel.
     const auto dark = [](const QImage &image, QPoint p) { return image.pixelColor(p).lightness() < 100; };
     QTRY_VERIFY_WITH_TIMEOUT(dark(picture(), toolbar) && (onDocument || dark(picture(), point)), 30000);
-    QTest::qWait(500);
-    const QImage before = picture();
+    // And drawn whole: the same picture twice running.
+    QImage before;
+    const auto steady = [&] {
+        const QImage now = picture();
+        return std::exchange(before, now) == now;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(steady(), 30000);
 
     QWheelEvent wheel(point, input->mapToGlobal(QPointF(point)), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(input, &wheel);
     if (onDocument)
         QTRY_VERIFY_WITH_TIMEOUT(picture() != before, 10000);
-    // Past the moments at which the level would be shown.
-    QTest::qWait(1000);
-    QCOMPARE(view()->zoomFactor(), 1.0);
+    // Whatever the engine made of the wheel it has made by now; where it
+    // zoomed the page that holds the viewer, the area puts it back.
+    CHECKED(inputHasComeThrough(input));
+    QTRY_COMPARE_WITH_TIMEOUT(view()->zoomFactor(), 1.0, 10000);
     QVERIFY(!zoom->isVisible());
 
     CHECKED(showPage(QStringLiteral("/page"), QStringLiteral("Page")));
