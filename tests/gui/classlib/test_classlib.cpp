@@ -53,6 +53,7 @@ private slots:
     void editSelectsAllOnlyForKeyboardFocus_data();
     void editSelectsAllOnlyForKeyboardFocus();
     void editClickIsAMouseClickOnly();
+    void editTakesALineOfAnyLength();
     void radioGroupIndexIsClamped_data();
     void radioGroupIndexIsClamped();
     void panelDocksChildrenByAlignment();
@@ -155,6 +156,17 @@ void TestClasslib::editSelectsAllOnlyForKeyboardFocus()
     edit->setFocus(Qt::FocusReason(reason));
     QTRY_VERIFY(edit->hasFocus());
     QCOMPARE(edit->selectedText(), selectsAll ? QStringLiteral("some words") : QString());
+}
+
+void TestClasslib::editTakesALineOfAnyLength()
+{
+    TEdit edit;
+    const QString line(100000, QLatin1Char('w'));
+    edit.setText(line);
+    QCOMPARE(edit.text(), line);
+    edit.end(false);
+    edit.insert(QStringLiteral(" more"));
+    QCOMPARE(edit.text().size(), line.size() + 5);
 }
 
 void TestClasslib::editClickIsAMouseClickOnly()
