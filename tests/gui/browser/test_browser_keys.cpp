@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -61,6 +62,8 @@ private slots:
     void escapeStopsTheLoadOnlyWhereThePageLeavesIt();
     void escapeElsewhereInTheWindowStopsNothing();
     void escapeStillAskedAboutWhenTheWindowGoesIsDropped();
+    void browserKeysElsewhereInTheWindowDoNothing_data();
+    void browserKeysElsewhereInTheWindowDoNothing();
     void reloadKeys_data();
     void reloadKeys();
     void altLeftAndAltRightGoBackAndForward();
@@ -220,6 +223,74 @@ void TestBrowserKeys::escapeElsewhereInTheWindowStopsNothing()
     CHECKED(settle(view()->page()));
     QCOMPARE(finished.size(), 0);
     QVERIFY(Form1->wb1->findChild<LoadingLine *>()->isLoading());
+}
+
+void TestBrowserKeys::browserKeysElsewhereInTheWindowDoNothing_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QKeyCombination>("key");
+
+    const QList<std::pair<const char *, QKeyCombination>> keys = {
+        {"F5", QKeyCombination(Qt::Key_F5)},
+        {"Ctrl+R", Qt::ControlModifier | Qt::Key_R},
+        {"Alt+Left", Qt::AltModifier | Qt::Key_Left},
+        {"Alt+Right", Qt::AltModifier | Qt::Key_Right},
+        {"Ctrl+F", Qt::ControlModifier | Qt::Key_F},
+        {"F3", QKeyCombination(Qt::Key_F3)},
+        {"Ctrl+plus", Qt::ControlModifier | Qt::Key_Plus},
+        {"Ctrl+0", Qt::ControlModifier | Qt::Key_0},
+    };
+    const QList<std::pair<const char *, const char *>> controls = {
+        {"keyword box", "Edit1"},
+        {"Go", "Button1"},
+        {"More eBooks", "Button2"},
+        {"Buy Me A Beer", "btn1"},
+        {"file types", "RadioGroup1"},
+    };
+    for (const auto &[controlName, control] : controls) {
+        for (const auto &[keyName, key] : keys)
+            QTest::addRow("%s in %s", keyName, controlName) << QString::fromLatin1(control) << key;
+    }
+}
+
+// The browser's keys belong to the browser area: pressed anywhere else in
+// the window they load nothing, move nowhere in the history and open no bar.
+void TestBrowserKeys::browserKeysElsewhereInTheWindowDoNothing()
+{
+    QFETCH(QString, control);
+    QFETCH(QKeyCombination, key);
+    // A page with somewhere to go back and forward to.
+    CHECKED(showPage(QStringLiteral("/page?one"), QStringLiteral("Page")));
+    CHECKED(showPage(QStringLiteral("/page?two"), QStringLiteral("Page")));
+    CHECKED(showPage(QStringLiteral("/page?three"), QStringLiteral("Page")));
+    view()->back();
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/page?two")), 30000);
+    CHECKED(waitUntilDrawn(view()));
+
+    QWidget *target = control == QLatin1String("RadioGroup1") ? Form1->RadioGroup1->button(Form1->RadioGroup1->ItemIndex())
+                                                            : Form1->findChild<QWidget *>(control);
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(target->hasFocus());
+    const int pageRequests = m_site.requestCount(QStringLiteral("/page"));
+    QSignalSpy starts(view(), &QWebEngineView::loadStarted);
+    QSignalSpy moves(view(), &QWebEngineView::urlChanged);
+
+    press(key.key(), key.keyboardModifiers());
+    // The engine has had its turn, and so has the network: the page's own
+    // request after the key arrives after any load the key set going.
+    CHECKED(settle(view()->page()));
+    const int pings = m_site.requestCount(QStringLiteral("/ping"));
+    view()->page()->runJavaScript(QStringLiteral("fetch('/ping')"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_site.requestCount(QStringLiteral("/ping")) > pings, loadScaled(30000));
+
+    QCOMPARE(starts.size(), 0);
+    QCOMPARE(moves.size(), 0);
+    QCOMPARE(m_site.requestCount(QStringLiteral("/page")), pageRequests);
+    QCOMPARE(view()->url(), m_site.url(QStringLiteral("/page?two")));
+    QVERIFY(!Form1->wb1->findChild<FindBar *>(QStringLiteral("findBar"))->isVisible());
+    QVERIFY(!overlay("zoomLevel")->isVisible());
+    QCOMPARE(view()->zoomFactor(), 1.0);
 }
 
 // The area asks the page whether it took an Escape; a page that goes before
