@@ -105,6 +105,8 @@ private slots:
     void pastedLineBreaksAndTabsAreSpaces_data();
     void pastedLineBreaksAndTabsAreSpaces();
     void pastedKeywordsOfAnyLengthReachTheRequestWhole();
+    void enterAndEscapeInTheFileTypesDoNothing_data();
+    void enterAndEscapeInTheFileTypesDoNothing();
 
 private:
     void waitForLoad(QSignalSpy &loads);
@@ -145,12 +147,21 @@ void TestSearchControls::startPageIsRequestedOnceOnShow()
     QTRY_VERIFY_WITH_TIMEOUT(Form1->isMinimized(), 10000);
     Form1->showMaximized();
     QTRY_VERIFY_WITH_TIMEOUT(Form1->isMaximized() && Form1->isActiveWindow(), 10000);
+    // Rolled up and down again with the caption's button, as a user would.
+    auto *rollUp = Form1->findChild<QWidget *>(QStringLiteral("RollUpButton"));
+    QVERIFY(rollUp);
+    const int height = Form1->height();
+    clickOn(rollUp);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->bsBusinessSkinForm1->isRolledUp() && Form1->height() < height / 4, 10000);
+    clickOn(rollUp);
+    QTRY_VERIFY_WITH_TIMEOUT(!Form1->bsBusinessSkinForm1->isRolledUp() && Form1->isMaximized(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->height(), height, 10000);
     Form1->hide();
     Form1->showInitially();
     QVERIFY(QTest::qWaitForWindowExposed(Form1, windowExposedTimeout));
-    // Proving that nothing happens needs a bounded wait; it can only miss a
-    // fault on a slow machine, never report one that is not there.
-    QVERIFY(!starts.wait(3000));
+    // Whatever a show would have set going has gone to the engine by now.
+    CHECKED(settle(Form1->wb1->page()));
+    QCOMPARE(starts.size(), 0);
     QCOMPARE(m_recorder.mainFrameRequests.size(), 1);
 }
 
@@ -355,6 +366,43 @@ void TestSearchControls::pastedKeywordsOfAnyLengthReachTheRequestWhole()
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder.mainFrameRequests.size(), 2, 30000);
     QCOMPARE(m_recorder.mainFrameRequests.at(1).toEncoded(),
              resultsPrefix + QByteArray("c%23+%26+C%2B%2B+").repeated(4444) + "last+filetype%3Apdf");
+}
+
+void TestSearchControls::enterAndEscapeInTheFileTypesDoNothing_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QKeyCombination>("key");
+
+    const QList<std::pair<const char *, QKeyCombination>> keys = {
+        {"Enter", QKeyCombination(Qt::Key_Return)},
+        {"keypad Enter", Qt::KeypadModifier | Qt::Key_Enter},
+        {"Escape", QKeyCombination(Qt::Key_Escape)},
+    };
+    for (const auto &[name, key] : keys) {
+        QTest::addRow("%s on PDF", name) << 0 << key;
+        QTest::addRow("%s on RTF", name) << 4 << key;
+    }
+}
+
+void TestSearchControls::enterAndEscapeInTheFileTypesDoNothing()
+{
+    QFETCH(int, fileType);
+    QFETCH(QKeyCombination, key);
+    Form1->Edit1->setText(QStringLiteral("linear algebra"));
+    clickOn(Form1->RadioGroup1->button(fileType));
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->RadioGroup1->ItemIndex(), fileType, 10000);
+    QWidget *choice = Form1->RadioGroup1->button(fileType);
+    QTRY_VERIFY_WITH_TIMEOUT(choice->hasFocus(), 10000);
+    QSignalSpy starts(Form1->wb1->view(), &QWebEngineView::loadStarted);
+
+    pressKey(Form1, key.key(), key.keyboardModifiers());
+    CHECKED(settle(Form1->wb1->page()));
+    QCOMPARE(starts.size(), 0);
+    QCOMPARE(m_recorder.mainFrameRequests.size(), 1);
+    QVERIFY(Form1->isVisible());
+    QVERIFY(choice->hasFocus());
+    QCOMPARE(Form1->RadioGroup1->ItemIndex(), fileType);
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("linear algebra"));
 }
 
 QUILLORA_GUI_TEST_MAIN(TestSearchControls)
