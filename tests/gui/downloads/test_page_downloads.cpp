@@ -196,7 +196,7 @@ void TestPageDownloads::pageStartsOneDownloadThenAsks()
     // downloads late; one that came after the next navigation would be
     // taken for the new page's own.
     QTRY_COMPARE_WITH_TIMEOUT(int(offered.size()), 2 * wanted, 30000);
-    QTest::qWait(200);
+    CHECKED(settle(Form1->wb1->page()));
     QVERIFY(!question()->isVisible());
     QCOMPARE(savedFiles().size(), 1);
     QCOMPARE(model()->downloads().size(), 1);
