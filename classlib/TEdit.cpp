@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QValidator>
 
+#include <limits>
+
 namespace {
 
 bool breaksTheLine(QChar ch)
@@ -62,6 +64,9 @@ TEdit::TEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     setValidator(new OneLine(this));
+    // A line edit stops at 32,767 characters unless told otherwise; the box
+    // has no limit of its own, so a pasted text arrives whole.
+    setMaxLength(std::numeric_limits<int>::max());
 }
 
 void TEdit::keyPressEvent(QKeyEvent *event)

@@ -9,6 +9,7 @@
 // from the keyboard selects all the text, focus from a mouse click does not.
 // The box holds one line: a line break or tab that arrives in it (pasted,
 // dropped, set) becomes a space, so that what is searched is what is seen.
+// It takes a line of any length.
 class TEdit : public QLineEdit
 {
     Q_OBJECT

@@ -5,10 +5,7 @@
 #include <string_view>
 
 namespace links {
-namespace {
 
-// "@" as %40 and "." as %2e, the way the donation page's links have always
-// spelled them; letters, digits, '-' and '_' stay; anything else is %XX.
 std::string encodeAccount(std::string_view email)
 {
     constexpr char hexDigits[] = "0123456789ABCDEF";
@@ -32,8 +29,6 @@ std::string encodeAccount(std::string_view email)
     }
     return out;
 }
-
-} // namespace
 
 std::string homeAddress()
 {

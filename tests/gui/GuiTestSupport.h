@@ -3,6 +3,8 @@
 #include "app/ProgramStart.h"
 #include "browser/TWebBrowser.h"
 #include "tests/gui/MainWindowFixture.h"
+#include "tests/support/RequestRecorder.h"
+#include "tests/support/Waits.h"
 
 #include <QApplication>
 #include <QFile>
@@ -14,29 +16,10 @@
 #include <QUrl>
 #include <QWebEngineProfile>
 #include <QWebEnginePage>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QWindow>
 
 #include <memory>
-
-// Records every request the browser makes, so tests see the address that
-// really left the engine.
-class RequestRecorder : public QWebEngineUrlRequestInterceptor
-{
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
-            mainFrameRequests.append(info.requestUrl());
-        allRequests.append(info.requestUrl());
-    }
-
-    QList<QUrl> mainFrameRequests;
-    QList<QUrl> allRequests;
-};
 
 inline void attachRecorder(TWebBrowser *browser, RequestRecorder *recorder)
 {

@@ -4,6 +4,7 @@
 #include "classlib/TApplication.h"
 #include "browser/TWebBrowser.h"
 #include "mainwindow/Unit1.h"
+#include "tests/support/Waits.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -16,11 +17,6 @@
 // again: call open() from a test's init() (or at the start of a test that
 // needs its own set-up first) and close() from cleanup(). Checks fail the
 // running test, and Qt Test skips a test whose init() failed.
-// How long a test waits for a window to show: the first one of a test starts
-// the browser engine, and while many tests start at once on a busy machine
-// even a plain window can take longer than Qt's default 5 s.
-inline constexpr int windowExposedTimeout = 30000;
-
 class MainWindowFixture
 {
 public:

@@ -1,5 +1,6 @@
 #include "preview/DocumentConverter.h"
 #include "preview/DocumentKind.h"
+#include "tests/support/Processes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,19 +49,6 @@ bool writeProgram(const QString &path, const QByteArray &script)
     file.write(script);
     file.close();
     return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
-// Processes whose command line holds `marker`.
-int processesWith(const QByteArray &marker)
-{
-    int count = 0;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker))
-            ++count;
-    }
-    return count;
 }
 
 // An argument of the stand-in office's sleeps, numbered with this test's
@@ -301,7 +289,8 @@ void TestDocumentConverter::cancelEndsTheWholeGroup()
     converter.cancel(ticket);
     QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 120000);
     QTRY_VERIFY(!converter.isBusy());
-    QTest::qWait(100);
+    // What the converter had left to say it has posted to itself.
+    QCoreApplication::sendPostedEvents(&converter);
     QCOMPARE(converted.size(), 0);
     QCOMPARE(failed.size(), 0);
 }

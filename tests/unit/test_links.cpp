@@ -26,18 +26,32 @@ TEST(DonationAddress, HasElevenPairsInOrderWithEscapesAsWritten)
     EXPECT_EQ(address, expected);
 }
 
-TEST(DonationAddress, AccountUsesPercent40AndLowerCase2e)
+struct AccountCase {
+    const char *name;
+    std::string email;
+    std::string encoded;
+};
+
+class AccountEncoding : public testing::TestWithParam<AccountCase> {};
+
+TEST_P(AccountEncoding, SpellsTheAccountAsThePaymentPageExpects)
 {
-    std::string expected;
-    for (char c : deployment::donationEmail) {
-        if (c == '@')
-            expected += "%40";
-        else if (c == '.')
-            expected += "%2e";
-        else
-            expected += c; // the defaults and test values hold nothing else
-    }
-    EXPECT_NE(links::donationAddress().find("&business=" + expected + "&item_name="), std::string::npos);
+    EXPECT_EQ(links::encodeAccount(GetParam().email), GetParam().encoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AccountEncoding, testing::Values(
+    AccountCase{"Default", "donations@corvinte.example", "donations%40corvinte%2eexample"},
+    AccountCase{"LettersDigitsDashUnderscoreStay", "UPPER_lower-09@x.y", "UPPER_lower-09%40x%2ey"},
+    AccountCase{"EveryOtherByteIsUpperCaseHex", "Jo.Smith+gifts%x/\xC3\xBC_-@pay-mail.corvinte.example",
+                "Jo%2eSmith%2Bgifts%25x%2F%C3%BC_-%40pay-mail%2ecorvinte%2eexample"},
+    AccountCase{"SpaceAndTilde", "a~b c@d.e", "a%7Eb%20c%40d%2ee"},
+    AccountCase{"Empty", "", ""}),
+    [](const testing::TestParamInfo<AccountCase> &info) { return std::string(info.param.name); });
+
+TEST(DonationAddress, CarriesTheDeploymentsAccountEncoded)
+{
+    EXPECT_NE(links::donationAddress().find("&business=" + links::encodeAccount(deployment::donationEmail) + "&item_name="),
+              std::string::npos);
 }
 
 TEST(DonationAddress, DefaultAccountIsEncodedAsExpected)

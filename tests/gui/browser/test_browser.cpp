@@ -1,5 +1,7 @@
 #include "tests/gui/GuiTestSupport.h"
-#include "tests/gui/browser/LoopbackSite.h"
+#include "tests/support/BusyWindow.h"
+#include "tests/support/FixturePdf.h"
+#include "tests/support/LoopbackSite.h"
 
 #include "browser/page/PageDialog.h"
 #include "desktop/DesktopShell.h"
@@ -15,14 +17,11 @@
 #include "mainwindow/Unit1.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,7 +29,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
@@ -39,8 +37,6 @@
 #include <QWindow>
 
 #include <memory>
-
-#include <cstdio>
 
 namespace {
 
@@ -55,21 +51,6 @@ QByteArray fullPageLink(const QByteArray &href, const QByteArray &attributes = {
           "the link</a>"
           "<a href=\"/landing?after\" style=\"position:fixed;left:50%;top:0;width:50%;height:100%;display:block\">"
           "another page</a></body></html>";
-}
-
-QByteArray fixturePdf()
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setTitle(QStringLiteral("Quillora fixture"));
-        writer.setPageSize(QPageSize(QPageSize::A6));
-        QPainter painter(&writer);
-        painter.setFont(QFont(QStringLiteral("Liberation Sans"), 24));
-        painter.drawText(QPointF(200, 600), QStringLiteral("Linear algebra"));
-    }
-    return buffer.data();
 }
 
 const QByteArray wordBody = QByteArray("fixture word document\n").repeated(40);
@@ -167,7 +148,7 @@ void TestBrowser::initTestCase()
             "document.title = w ? 'opened' : 'blocked';</script>"});
     m_site.route(QStringLiteral("/mailto-link"), {"text/html", fullPageLink("mailto:someone@example.org?subject=Quillora")});
     m_site.route(QStringLiteral("/file-link"), {"text/html", fullPageLink("file:///etc/hostname")});
-    m_site.route(QStringLiteral("/doc.pdf"), {"application/pdf", fixturePdf()});
+    m_site.route(QStringLiteral("/doc.pdf"), {"application/pdf", fixturePdf(QStringLiteral("Quillora fixture"), QPageSize::A6)});
     m_site.route(QStringLiteral("/evil.doc"),
         {"application/msword", wordBody, Delivery::Whole,
             {"Content-Disposition: attachment; filename=\"../../evil.doc\""}});
@@ -547,15 +528,10 @@ void TestBrowser::closingWhileBusyExitsCleanly()
 {
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
     QProcess child;
-    child.setProcessEnvironment(environment);
     const int hangs = m_site.requestCount(QStringLiteral("/hang"));
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--close-while-busy"), m_site.url(QString()).toString()});
-    QVERIFY(child.waitForStarted());
     QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("busy\n"), 60000);
+    CHECKED(busywindow::start(child, home.path(), m_site.url(QString()), {.quitWhenAsked = true, .pageLoading = true}, output));
     QTRY_VERIFY_WITH_TIMEOUT(m_site.requestCount(QStringLiteral("/hang")) > hangs, 30000);
     const QString folder = QDir(home.path()).filePath(QStringLiteral("Downloads"));
     QVERIFY(!partialFiles(folder).isEmpty());
@@ -573,45 +549,10 @@ void TestBrowser::closingWhileBusyExitsCleanly()
     QCOMPARE(folderEntries(folder), QStringList{});
 }
 
-// The child of closingWhileBusyExitsCleanly: the program's window with a
-// download running and a page loading, until the window manager closes it.
-static int runBusyWindow(char *program, const QUrl &site)
-{
-    ProgramStart start(program);
-    Application->CreateForm(Form1);
-    LoopbackOnly guard;
-    Form1->wb1->page()->profile()->setUrlRequestInterceptor(&guard);
-    // Closing while a download runs asks first; the user says "Quit".
-    Browser::setQuitQuestionHook([](const QString &question) {
-        std::fprintf(stdout, "asked: %s\n", qPrintable(question));
-        std::fflush(stdout);
-        return true;
-    });
-
-    const QUrl download = site.resolved(QUrl(QStringLiteral("/trickle.bin")));
-    const QUrl hang = site.resolved(QUrl(QStringLiteral("/hang")));
-    QTimer poll;
-    bool busy = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        const QList<Download *> downloads = Form1->wb1->downloads()->downloads();
-        if (!busy && !downloads.isEmpty() && downloads.first()->receivedBytes() > 0) {
-            busy = true;
-            Form1->wb1->Navigate(hang.toString());
-            std::fputs("busy\n", stdout);
-            std::fflush(stdout);
-        }
-    });
-    QTimer::singleShot(0, [&] {
-        Form1->wb1->Navigate(download.toString());
-        poll.start(50);
-    });
-    return Application->Run();
-}
-
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], "--close-while-busy") == 0)
-        return runBusyWindow(argv[0], QUrl(QString::fromLocal8Bit(argv[2])));
+    if (const auto child = busywindow::runIfAsked(argc, argv))
+        return *child;
 
     TestHome home;
     if (!home.isValid())

@@ -1,5 +1,6 @@
 #include "tests/gui/GuiTestSupport.h"
-#include "tests/gui/browser/LoopbackSite.h"
+#include "tests/support/FixturePdf.h"
+#include "tests/support/LoopbackSite.h"
 
 #include "browser/area/BrowserArea.h"
 #include "browser/area/FindBar.h"
@@ -8,20 +9,17 @@
 #include "browser/area/WebView.h"
 #include "browser/area/ZoomControl.h"
 
-#include <QBuffer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QTest>
 #include <QWebEngineHistory>
-#include <QWebEngineScript>
 
-#include <memory>
+#include <utility>
 
 namespace {
 
@@ -55,19 +53,6 @@ QByteArray twoLinksPage(const QByteArray &shortHref, const QByteArray &longHref)
            "height:60px;display:block;background:#edc\">long</a></body>";
 }
 
-QByteArray fixturePdf()
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setTitle(QStringLiteral("Zoom fixture"));
-        QPainter painter(&writer);
-        painter.drawText(QPointF(200, 600), QStringLiteral("Linear algebra"));
-    }
-    return buffer.data();
-}
-
 const QByteArray takesEscape = "document.addEventListener('keydown', e => { if (e.key === 'Escape') e.preventDefault(); });";
 
 } // namespace
@@ -88,6 +73,8 @@ private slots:
     void escapeStopsTheLoadOnlyWhereThePageLeavesIt();
     void escapeElsewhereInTheWindowStopsNothing();
     void escapeStillAskedAboutWhenTheWindowGoesIsDropped();
+    void browserKeysElsewhereInTheWindowDoNothing_data();
+    void browserKeysElsewhereInTheWindowDoNothing();
     void reloadKeys_data();
     void reloadKeys();
     void altLeftAndAltRightGoBackAndForward();
@@ -109,8 +96,9 @@ private:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void showPage(const QString &path, const QString &title);
     void focusPage();
-    // Waits until every script run before it has answered.
-    void settle();
+    // Input sent to the engine's widget before this has been through the
+    // engine and back: a find key sent after it has opened the find bar.
+    void inputHasComeThrough(QWidget *input);
     int bandBottom() const;
     QWidget *overlay(const char *name) const { return Form1->wb1->findChild<QWidget *>(QLatin1String(name)); }
 
@@ -141,7 +129,7 @@ void TestBrowserKeys::initTestCase()
     m_site.route(QStringLiteral("/long-link"), {"text/html", linkPage("/landing?" + QByteArray("q=long&").repeated(60) + "end=1")});
     m_site.route(QStringLiteral("/two-links"),
         {"text/html", twoLinksPage("/landing?x=1", "/files/A%20very%20long%20name" + QByteArray("%20of%20a%20file").repeated(60) + ".pdf")});
-    m_site.route(QStringLiteral("/doc.pdf"), {"application/pdf", fixturePdf()});
+    m_site.route(QStringLiteral("/doc.pdf"), {"application/pdf", fixturePdf(QStringLiteral("Zoom fixture"))});
 }
 
 void TestBrowserKeys::init()
@@ -174,15 +162,13 @@ void TestBrowserKeys::focusPage()
     waitForPageFocus(view());
 }
 
-void TestBrowserKeys::settle()
+void TestBrowserKeys::inputHasComeThrough(QWidget *input)
 {
-    const auto answered = std::make_shared<bool>(false);
-    view()->page()->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
-                                  [answered](const QVariant &) { *answered = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(*answered, 30000);
-    const auto again = std::make_shared<bool>(false);
-    view()->page()->runJavaScript(QStringLiteral("1"), [again](const QVariant &) { *again = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(*again, 30000);
+    auto *bar = Form1->wb1->findChild<FindBar *>(QStringLiteral("findBar"));
+    QVERIFY(bar && bar->isHidden());
+    QTest::keyClick(input, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), loadScaled(30000));
+    bar->close();
 }
 
 void TestBrowserKeys::loadingLineRunsAlongTheTopWhileAPageLoads()
@@ -228,7 +214,7 @@ void TestBrowserKeys::escapeStopsTheLoadOnlyWhereThePageLeavesIt()
     press(Qt::Key_Escape);
     // The page has seen the key, and whatever the area made of it is done.
     QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("up Escape"), 30000);
-    settle();
+    CHECKED(settle(view()->page()));
     if (stops) {
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
         QVERIFY(!finished.at(0).at(0).toBool());
@@ -249,10 +235,77 @@ void TestBrowserKeys::escapeElsewhereInTheWindowStopsNothing()
         QTRY_VERIFY(control->hasFocus());
         press(Qt::Key_Escape);
     }
-    settle();
-    QTest::qWait(200);
+    CHECKED(settle(view()->page()));
     QCOMPARE(finished.size(), 0);
     QVERIFY(Form1->wb1->findChild<LoadingLine *>()->isLoading());
+}
+
+void TestBrowserKeys::browserKeysElsewhereInTheWindowDoNothing_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QKeyCombination>("key");
+
+    const QList<std::pair<const char *, QKeyCombination>> keys = {
+        {"F5", QKeyCombination(Qt::Key_F5)},
+        {"Ctrl+R", Qt::ControlModifier | Qt::Key_R},
+        {"Alt+Left", Qt::AltModifier | Qt::Key_Left},
+        {"Alt+Right", Qt::AltModifier | Qt::Key_Right},
+        {"Ctrl+F", Qt::ControlModifier | Qt::Key_F},
+        {"F3", QKeyCombination(Qt::Key_F3)},
+        {"Ctrl+plus", Qt::ControlModifier | Qt::Key_Plus},
+        {"Ctrl+0", Qt::ControlModifier | Qt::Key_0},
+    };
+    const QList<std::pair<const char *, const char *>> controls = {
+        {"keyword box", "Edit1"},
+        {"Go", "Button1"},
+        {"More eBooks", "Button2"},
+        {"Buy Me A Beer", "btn1"},
+        {"file types", "RadioGroup1"},
+    };
+    for (const auto &[controlName, control] : controls) {
+        for (const auto &[keyName, key] : keys)
+            QTest::addRow("%s in %s", keyName, controlName) << QString::fromLatin1(control) << key;
+    }
+}
+
+// The browser's keys belong to the browser area: pressed anywhere else in
+// the window they load nothing, move nowhere in the history and open no bar.
+void TestBrowserKeys::browserKeysElsewhereInTheWindowDoNothing()
+{
+    QFETCH(QString, control);
+    QFETCH(QKeyCombination, key);
+    // A page with somewhere to go back and forward to.
+    CHECKED(showPage(QStringLiteral("/page?one"), QStringLiteral("Page")));
+    CHECKED(showPage(QStringLiteral("/page?two"), QStringLiteral("Page")));
+    CHECKED(showPage(QStringLiteral("/page?three"), QStringLiteral("Page")));
+    view()->back();
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/page?two")), 30000);
+    CHECKED(waitUntilDrawn(view()));
+
+    QWidget *target = control == QLatin1String("RadioGroup1") ? Form1->RadioGroup1->button(Form1->RadioGroup1->ItemIndex())
+                                                            : Form1->findChild<QWidget *>(control);
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(target->hasFocus());
+    const int pageRequests = m_site.requestCount(QStringLiteral("/page"));
+    QSignalSpy starts(view(), &QWebEngineView::loadStarted);
+    QSignalSpy moves(view(), &QWebEngineView::urlChanged);
+
+    press(key.key(), key.keyboardModifiers());
+    // The engine has had its turn, and so has the network: the page's own
+    // request after the key arrives after any load the key set going.
+    CHECKED(settle(view()->page()));
+    const int pings = m_site.requestCount(QStringLiteral("/ping"));
+    view()->page()->runJavaScript(QStringLiteral("fetch('/ping')"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_site.requestCount(QStringLiteral("/ping")) > pings, loadScaled(30000));
+
+    QCOMPARE(starts.size(), 0);
+    QCOMPARE(moves.size(), 0);
+    QCOMPARE(m_site.requestCount(QStringLiteral("/page")), pageRequests);
+    QCOMPARE(view()->url(), m_site.url(QStringLiteral("/page?two")));
+    QVERIFY(!Form1->wb1->findChild<FindBar *>(QStringLiteral("findBar"))->isVisible());
+    QVERIFY(!overlay("zoomLevel")->isVisible());
+    QCOMPARE(view()->zoomFactor(), 1.0);
 }
 
 // The area asks the page whether it took an Escape; a page that goes before
@@ -307,7 +360,7 @@ void TestBrowserKeys::reloadKeys()
         QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("Page"), 30000);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("up F5"), 30000);
-        settle();
+        CHECKED(settle(view()->page()));
         QCOMPARE(m_site.requestCount(path), before);
     }
 }
@@ -578,8 +631,7 @@ void TestBrowserKeys::zoomKeysOnAPdfAreTheViewers()
     press(Qt::Key_Minus, Qt::ControlModifier);
     press(Qt::Key_0, Qt::ControlModifier);
     press(Qt::Key_Plus, Qt::ControlModifier);
-    settle();
-    QTest::qWait(500);
+    CHECKED(inputHasComeThrough(view()->focusProxy()));
     QCOMPARE(view()->zoomFactor(), 1.0);
     QVERIFY(!zoom->isVisible());
 
@@ -623,17 +675,23 @@ void TestBrowserKeys::ctrlWheelOnAPdfZoomsOnlyTheViewer()
     // are drawn once the viewer is ready for the wheel.
     const auto dark = [](const QImage &image, QPoint p) { return image.pixelColor(p).lightness() < 100; };
     QTRY_VERIFY_WITH_TIMEOUT(dark(picture(), toolbar) && (onDocument || dark(picture(), point)), 30000);
-    QTest::qWait(500);
-    const QImage before = picture();
+    // And drawn whole: the same picture twice running.
+    QImage before;
+    const auto steady = [&] {
+        const QImage now = picture();
+        return std::exchange(before, now) == now;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(steady(), 30000);
 
     QWheelEvent wheel(point, input->mapToGlobal(QPointF(point)), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(input, &wheel);
     if (onDocument)
         QTRY_VERIFY_WITH_TIMEOUT(picture() != before, 10000);
-    // Past the moments at which the level would be shown.
-    QTest::qWait(1000);
-    QCOMPARE(view()->zoomFactor(), 1.0);
+    // Whatever the engine made of the wheel it has made by now; where it
+    // zoomed the page that holds the viewer, the area puts it back.
+    CHECKED(inputHasComeThrough(input));
+    QTRY_COMPARE_WITH_TIMEOUT(view()->zoomFactor(), 1.0, 10000);
     QVERIFY(!zoom->isVisible());
 
     CHECKED(showPage(QStringLiteral("/page"), QStringLiteral("Page")));

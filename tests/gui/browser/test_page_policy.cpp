@@ -1,6 +1,6 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowFixture.h"
-#include "tests/gui/browser/LoopbackSite.h"
+#include "tests/support/LoopbackSite.h"
 
 #include "app/ProgramStart.h"
 #include "browser/page/PageDialog.h"
@@ -228,7 +228,7 @@ void TestPagePolicy::dialogLoopLeavesTheWindowWorking()
     QTRY_VERIFY_WITH_TIMEOUT(!m_dialogs.last() || !m_dialogs.last()->isOpen(), 30000);
     const qsizetype shown = m_dialogs.size();
     // The old page asks no more once the new one is there.
-    QTest::qWait(500);
+    CHECKED(settle(view()->page()));
     QCOMPARE(m_dialogs.size(), shown);
 }
 
@@ -319,7 +319,7 @@ void TestPagePolicy::leavingAPageAsks()
     if (answer != QLatin1String("stay")) {
         QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(landsOn), 30000);
     } else {
-        QTest::qWait(300);
+        CHECKED(settle(view()->page()));
         QCOMPARE(view()->url(), m_site.url(landsOn));
         QCOMPARE(m_site.requestCount(QStringLiteral("/landing")), landings);
     }
@@ -441,7 +441,9 @@ void TestPagePolicy::outsideAddressAtMostOncePerClick()
         QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
     }
     // An ordinary link after it: once that page is there, the first has been dealt with.
-    QTest::qWait(300);
+    if (prompts > 0)
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_dialogs.size()), prompts, 30000);
+    CHECKED(settle(view()->page()));
     for (PageDialog *dialog : m_dialogs) {
         if (dialog)
             dialog->reject();
@@ -654,7 +656,7 @@ void TestPagePolicy::consoleIsNotPrinted()
     CHECKED(openWindow());
     CHECKED(loadPage(QStringLiteral("/console")));
     QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), QStringLiteral("written"), 30000);
-    QTest::qWait(300);
+    CHECKED(settle(view()->page()));
     QCOMPARE(messages, QList<QString>{});
 
     // Asked for, it is there, with every control character written out.
@@ -695,7 +697,7 @@ void TestPagePolicy::printLoopAsksLikeADialog()
     clickOn(inDialog<QPushButton>(second, "pageDialogReject"));
     QTRY_VERIFY(!second || !second->isOpen());
     clickOn(view(), {40, 40});
-    QTest::qWait(500);
+    CHECKED(settle(view()->page()));
     QCOMPARE(m_dialogs.size(), 2);
     QCOMPARE(printed, 1);
 }

@@ -1,6 +1,7 @@
-#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/Waits.h"
 
 #include "classlib/DockLayout.h"
+#include "classlib/TApplication.h"
 #include "classlib/TEdit.h"
 #include "classlib/TForm.h"
 #include "classlib/TFormFrame.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 
 Q_DECLARE_METATYPE(TShiftState)
 
@@ -51,6 +53,7 @@ private slots:
     void editSelectsAllOnlyForKeyboardFocus_data();
     void editSelectsAllOnlyForKeyboardFocus();
     void editClickIsAMouseClickOnly();
+    void editTakesALineOfAnyLength();
     void radioGroupIndexIsClamped_data();
     void radioGroupIndexIsClamped();
     void panelDocksChildrenByAlignment();
@@ -153,6 +156,17 @@ void TestClasslib::editSelectsAllOnlyForKeyboardFocus()
     edit->setFocus(Qt::FocusReason(reason));
     QTRY_VERIFY(edit->hasFocus());
     QCOMPARE(edit->selectedText(), selectsAll ? QStringLiteral("some words") : QString());
+}
+
+void TestClasslib::editTakesALineOfAnyLength()
+{
+    TEdit edit;
+    const QString line(100000, QLatin1Char('w'));
+    edit.setText(line);
+    QCOMPARE(edit.text(), line);
+    edit.end(false);
+    edit.insert(QStringLiteral(" more"));
+    QCOMPARE(edit.text().size(), line.size() + 5);
 }
 
 void TestClasslib::editClickIsAMouseClickOnly()
@@ -292,5 +306,13 @@ void TestClasslib::formKeepsItsFrameOutsideTheClientArea()
     QVERIFY(!form.frame());
 }
 
-QUILLORA_GUI_TEST_MAIN(TestClasslib)
+// The controls alone, on the application object they are made for: no
+// program, no window of its, no browser engine.
+int main(int argc, char **argv)
+{
+    TApplication application(argc, argv);
+    TestClasslib test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_classlib.moc"

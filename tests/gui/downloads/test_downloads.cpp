@@ -1,5 +1,5 @@
 #include "tests/gui/GuiTestSupport.h"
-#include "tests/gui/browser/LoopbackSite.h"
+#include "tests/support/LoopbackSite.h"
 
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"

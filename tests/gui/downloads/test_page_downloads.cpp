@@ -1,6 +1,8 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowFixture.h"
-#include "tests/gui/browser/LoopbackSite.h"
+#include "tests/support/BusyWindow.h"
+#include "tests/support/LoopbackSite.h"
+#include "tests/support/Processes.h"
 
 #include "app/ProgramStart.h"
 #include "browser/Browser.h"
@@ -22,7 +24,6 @@
 #include <utility>
 
 #include <csignal>
-#include <cstdio>
 
 namespace {
 
@@ -195,7 +196,7 @@ void TestPageDownloads::pageStartsOneDownloadThenAsks()
     // downloads late; one that came after the next navigation would be
     // taken for the new page's own.
     QTRY_COMPARE_WITH_TIMEOUT(int(offered.size()), 2 * wanted, 30000);
-    QTest::qWait(200);
+    CHECKED(settle(Form1->wb1->page()));
     QVERIFY(!question()->isVisible());
     QCOMPARE(savedFiles().size(), 1);
     QCOMPARE(model()->downloads().size(), 1);
@@ -409,24 +410,14 @@ void TestPageDownloads::signalsEndTheProgramAsClosingDoes()
     QFETCH(int, signal);
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
     QProcess child;
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--busy-until-signal"), m_site.url(QString()).toString()});
-    QVERIFY(child.waitForStarted());
     QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("busy\n"), 60000);
+    CHECKED(busywindow::start(child, home.path(), m_site.url(QString()), {.quitWhenAsked = false}, output));
     const QString folder = QDir(home.path()).filePath(QStringLiteral("Downloads"));
     QVERIFY(!QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 
     // The engine's helper processes, to see them go.
-    QStringList helpers;
-    for (const QString &task : QDir(QStringLiteral("/proc/%1/task").arg(child.processId())).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(child.processId()).arg(task));
-        if (children.open(QIODevice::ReadOnly))
-            helpers += QString::fromLatin1(children.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    }
+    const QStringList helpers = childProcesses(child.processId());
     QVERIFY(!helpers.isEmpty());
 
     QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
@@ -442,39 +433,10 @@ void TestPageDownloads::signalsEndTheProgramAsClosingDoes()
         QTRY_VERIFY2_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/") + helper), qPrintable(helper), 30000);
 }
 
-// The child of signalsEndTheProgramAsClosingDoes: the program's window with
-// a download running, until a signal ends it.
-static int runUntilSignal(char *program, const QUrl &site)
-{
-    ProgramStart start(program);
-    Application->CreateForm(Form1);
-    LoopbackOnly guard;
-    Form1->wb1->page()->profile()->setUrlRequestInterceptor(&guard);
-    Browser::setQuitQuestionHook([](const QString &) {
-        std::fputs("asked\n", stdout);
-        std::fflush(stdout);
-        return false;
-    });
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        const QList<Download *> downloads = Form1->wb1->downloads()->downloads();
-        if (!downloads.isEmpty() && downloads.first()->receivedBytes() > 0) {
-            poll.stop();
-            std::fputs("busy\n", stdout);
-            std::fflush(stdout);
-        }
-    });
-    QTimer::singleShot(0, [&] {
-        Form1->wb1->Navigate(site.resolved(QUrl(QStringLiteral("/trickle.bin"))).toString());
-        poll.start(50);
-    });
-    return Application->Run();
-}
-
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], "--busy-until-signal") == 0)
-        return runUntilSignal(argv[0], QUrl(QString::fromLocal8Bit(argv[2])));
+    if (const auto child = busywindow::runIfAsked(argc, argv))
+        return *child;
 
     TestHome home;
     if (!home.isValid())

@@ -1,6 +1,6 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowFixture.h"
-#include "tests/gui/browser/LoopbackSite.h"
+#include "tests/support/LoopbackSite.h"
 
 #include "browser/area/BrowserArea.h"
 #include "browser/area/FindBar.h"
@@ -279,8 +279,8 @@ void TestKeys::controlsAddedToTheBrowserAreaFollowThePage()
     loadPage(QStringLiteral("/landing"));
     verifyTabCycle({});
     const QList<QToolButton *> bar = addBar();
-    // Its place is settled once the event loop comes round.
-    QTest::qWait(50);
+    // Its place is settled by a call the window posts to itself.
+    QCoreApplication::sendPostedEvents(Form1, QEvent::MetaCall);
     verifyTabCycle({bar.at(0), bar.at(1)});
 }
 
@@ -288,7 +288,7 @@ void TestKeys::orderHoldsAfterTheRendererRestarts()
 {
     loadPage(QStringLiteral("/landing"));
     const QList<QToolButton *> bar = addBar();
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(Form1, QEvent::MetaCall);
     QPointer<QWidget> oldProxy = view()->focusProxy();
     const qint64 pid = browser()->page()->renderProcessPid();
     QVERIFY(pid > 0);
@@ -384,7 +384,7 @@ void TestKeys::menuOffersOnlyWebAddressesOutside()
     QSignalSpy loads(view(), &QWebEngineView::loadFinished);
     view()->setHtml(QString::fromLatin1(linkPage("http://127.0.0.1/")));
     QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 30000);
-    QTest::qWait(200);
+    CHECKED(waitUntilDrawn(view()));
     menu = openMenuAt(QPoint(view()->width() * 3 / 4, view()->height() / 2));
     QVERIFY(menu);
     QVERIFY2(!texts(menu).contains(QStringLiteral("Open page in your web browser")), qPrintable(texts(menu).join(u'|')));

@@ -1,5 +1,6 @@
 #include "tests/gui/GuiTestSupport.h"
-#include "tests/gui/browser/LoopbackSite.h"
+#include "tests/support/LoopbackSite.h"
+#include "tests/support/Processes.h"
 
 #include "browser/Browser.h"
 #include "browser/preview/DocumentPreview.h"
@@ -57,17 +58,6 @@ QString pdfText(const QString &pdf)
     process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     process.waitForFinished(30000);
     return QString::fromUtf8(process.readAllStandardOutput()).simplified();
-}
-
-int processesWith(const QByteArray &marker)
-{
-    int count = 0;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker))
-            ++count;
-    }
-    return count;
 }
 
 // An argument of the stand-in office's sleeps, numbered with this test's
@@ -532,7 +522,9 @@ void TestDocumentPreview::slowConversionIsCancelled()
     QTRY_VERIFY_WITH_TIMEOUT(!visible("previewProgress"), 60000);
     QVERIFY(!preview()->isConverting());
     QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 120000);
-    QTest::qWait(200);
+    // What the converter had left to say it has posted; the loop delivers it.
+    QCoreApplication::sendPostedEvents(preview()->converter());
+    CHECKED(settle(view()->page()));
     QCOMPARE(failures.size(), 0);
     QVERIFY(!visible("previewBar"));
     QVERIFY(!PreviewScheme::isPreview(view()->url()));
@@ -546,7 +538,7 @@ void TestDocumentPreview::documentAPageStartsIsOnlySaved()
     QTRY_VERIFY_WITH_TIMEOUT(!browser()->downloads()->downloads().isEmpty()
             && browser()->downloads()->downloads().last()->state() == Download::State::Completed,
         120000);
-    QTest::qWait(500);
+    CHECKED(settle(view()->page()));
     QCOMPARE(started.size(), 0);
     QVERIFY(!preview()->isConverting());
     QVERIFY(!visible("previewProgress"));
@@ -571,7 +563,8 @@ void TestDocumentPreview::pageCannotReachAPreview()
     CHECKED(loadPage(QStringLiteral("/knows")));
     QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("refused"), 120000);
     clickOn(view()->focusProxy());
-    QTest::qWait(1000);
+    // The page has had the click, and the engine whatever it asked for.
+    CHECKED(settle(view()->page()));
     QCOMPARE(view()->url(), m_site.url(QStringLiteral("/knows")));
     QVERIFY(m_opened.isEmpty());
 }
@@ -621,7 +614,7 @@ void TestDocumentPreview::previewsOff()
 
     // Said once: the next document is only saved, quietly.
     CHECKED(clickDocument(QStringLiteral("tides.xlsx")));
-    QTest::qWait(500);
+    CHECKED(settle(view()->page()));
     QVERIFY(!visible("previewNote"));
     QVERIFY(!visible("previewProgress"));
     QCOMPARE(started.size(), 0);

@@ -1,6 +1,6 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowFixture.h"
-#include "tests/gui/browser/LoopbackSite.h"
+#include "tests/support/LoopbackSite.h"
 
 #include "browser/Browser.h"
 #include "browser/print/PagePrinter.h"
@@ -419,7 +419,7 @@ void TestPrint::cancelledDialogPrintsNothing()
     browser()->printer()->print();
     QTRY_COMPARE(m_dialogs, 1);
     QVERIFY(!browser()->printer()->isBusy());
-    QTest::qWait(300);
+    CHECKED(settle(view()->page()));
     QVERIFY(done.isEmpty());
     QVERIFY(!QFile::exists(path));
     // And the next request opens the dialog again.
@@ -518,7 +518,7 @@ void TestPrint::realDialogIsWindowModalAndDoesNotBlock()
     QCOMPARE(dialog->maxPage(), 3);
     // A second request while the dialog is open opens no second one.
     browser()->printer()->print();
-    QTest::qWait(200);
+    CHECKED(settle(view()->page()));
     QCOMPARE(Form1->findChildren<QPrintDialog *>().size(), 1);
     dialog->reject();
     QTRY_VERIFY(!Form1->findChild<QPrintDialog *>());

@@ -1,7 +1,6 @@
 #include "tests/gui/GuiTestSupport.h"
 
 #include "desktop/DesktopShell.h"
-#include "search/SearchAddresses.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -22,11 +21,12 @@ long residentKiB()
     return -1;
 }
 
-QUrl expectedUrl(const QString &keywords, int index)
+// The results page of the test build for these keywords as the address
+// spells them, PDF chosen.
+QUrl resultsFor(const QByteArray &encodedKeywords)
 {
-    const QByteArray utf8 = keywords.toUtf8();
-    const std::string address = search::resultsAddress({utf8.constData(), static_cast<std::size_t>(utf8.size())}, index);
-    return QUrl(QString::fromLatin1(address.data(), static_cast<qsizetype>(address.size())));
+    return QUrl::fromEncoded("http://search.quillora.test/search/quilloraresult.html?cx=017394567028130547219%3Aq7ll0rap2ds"
+                             "&cof=FORID%3A11&q=" + encodedKeywords + "+filetype%3Apdf");
 }
 
 } // namespace
@@ -43,7 +43,7 @@ private slots:
 
     void unreachableStartPageLeavesWindowWorking();
     void floodOfSearchesEndsOnTheLastQuery();
-    void longestMultiByteKeywordsNavigateOnce();
+    void longKeywordsOfManyBytesNavigateOnce();
     void linkWithoutDesktopLauncherDoesNothingVisible();
 
 private:
@@ -70,11 +70,11 @@ void TestReliability::unreachableStartPageLeavesWindowWorking()
     QSignalSpy finished(Form1->wb1->view(), &QWebEngineView::loadFinished);
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
     QCOMPARE(finished.first().first().toBool(), false);
-    QCOMPARE(m_recorder.mainFrameRequests.value(0), QUrl(QString::fromStdString(search::startAddress())));
+    QCOMPARE(m_recorder.mainFrameRequests.value(0), QUrl(QStringLiteral("http://search.quillora.test/search/quillora.html")));
 
     Form1->Edit1->setText(QStringLiteral("after a failure"));
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    const QUrl expected = expectedUrl(QStringLiteral("after a failure"), 0);
+    const QUrl expected = resultsFor("after+a+failure");
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder.mainFrameRequests.contains(expected), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(Form1->wb1->view()->url(), expected, 20000);
 }
@@ -89,9 +89,10 @@ void TestReliability::floodOfSearchesEndsOnTheLastQuery()
         Form1->Edit1->setText(last);
         QTest::keyClick(Form1->Edit1, Qt::Key_Return);
     }
-    const QUrl expected = expectedUrl(last, 0);
+    const QUrl expected = resultsFor("query+299+%C3%A9");
     QTRY_COMPARE_WITH_TIMEOUT(Form1->wb1->view()->url(), expected, 30000);
-    QTest::qWait(500);
+    // No search replaced before it comes back after it.
+    CHECKED(settle(Form1->wb1->page()));
     QCOMPARE(Form1->wb1->view()->url(), expected);
     const long after = residentKiB();
     qInfo("resident memory: %ld KiB before, %ld KiB after 300 searches", before, after);
@@ -100,19 +101,21 @@ void TestReliability::floodOfSearchesEndsOnTheLastQuery()
     QVERIFY2(after - before < 150 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(after - before)));
 }
 
-void TestReliability::longestMultiByteKeywordsNavigateOnce()
+void TestReliability::longKeywordsOfManyBytesNavigateOnce()
 {
     QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.mainFrameRequests.isEmpty(), 20000);
     const int before = static_cast<int>(m_recorder.mainFrameRequests.size());
-    const QString longest(Form1->Edit1->maxLength(), QChar(0x6587)); // three UTF-8 bytes each
-    Form1->Edit1->setText(longest);
-    QCOMPARE(Form1->Edit1->text().size(), Form1->Edit1->maxLength());
+    // Three UTF-8 bytes each, nine in the address: 360,000 of them.
+    const QString keywords(40000, QChar(0x6587));
+    Form1->Edit1->setText(keywords);
+    QCOMPARE(Form1->Edit1->text(), keywords);
+    const QUrl expected = resultsFor(QByteArray("%E6%96%87").repeated(40000));
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    const QUrl expected = expectedUrl(longest, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.mainFrameRequests.size() > before, 20000);
-    QTest::qWait(500);
-    QCOMPARE(m_recorder.mainFrameRequests.size(), before + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.mainFrameRequests.size() > before, 30000);
     QCOMPARE(m_recorder.mainFrameRequests.last(), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->wb1->view()->url(), expected, 30000);
+    CHECKED(settle(Form1->wb1->page()));
+    QCOMPARE(m_recorder.mainFrameRequests.size(), before + 1);
 }
 
 void TestReliability::linkWithoutDesktopLauncherDoesNothingVisible()
@@ -126,7 +129,8 @@ void TestReliability::linkWithoutDesktopLauncherDoesNothingVisible()
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
     QTest::mouseClick(Form1->btn1, Qt::LeftButton);
     qputenv("PATH", savedPath);
-    QTest::qWait(200);
+    // Whatever the clicks set going has had its turn.
+    CHECKED(settle(Form1->wb1->page()));
     QVERIFY(Form1->isVisible());
     QCOMPARE(Form1->Edit1->text(), text);
     QCOMPARE(Form1->wb1->view()->url(), page);

@@ -3,23 +3,8 @@
 #include "tests/gui/GuiTestSupport.h"
 
 #include <QApplication>
-#include <QWebEngineUrlRequestInfo>
 #include <QWidget>
 #include <QWindow>
-
-// Records like RequestRecorder, then blocks the request: the test hosts do not
-// exist, and nothing may leave the machine.
-class BlockingRecorder : public RequestRecorder
-{
-public:
-    using RequestRecorder::RequestRecorder;
-
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        RequestRecorder::interceptRequest(info);
-        info.block(true);
-    }
-};
 
 inline void pressKey(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {

@@ -1,7 +1,5 @@
 #include "tests/gui/search/WindowDriving.h"
 
-#include "search/SearchAddresses.h"
-
 #include <QClipboard>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -10,7 +8,8 @@
 
 namespace {
 
-const QString placeholder = QString::fromLatin1(search::placeholderText.data(), qsizetype(search::placeholderText.size()));
+// The keyword box's first text, its two trailing spaces included.
+const QString placeholder = QStringLiteral("Type Keword Phrase Here.  ");
 
 enum class Trigger { GoClick, AltG, Enter, ShiftEnter, CtrlEnter, AltEnter, KeypadEnter };
 
@@ -29,35 +28,46 @@ const std::array<TriggerCase, 7> triggers = {{
     {"keypad Enter", Trigger::KeypadEnter},
 }};
 
+// Every results address of the test build starts so.
+const QByteArray resultsPrefix =
+    "http://search.quillora.test/search/quilloraresult.html?cx=017394567028130547219%3Aq7ll0rap2ds&cof=FORID%3A11&q=";
+
+// The keywords, and how the address spells them: letters, digits and "*-._"
+// as they are, a space as "+", every other byte of their UTF-8 as %XX, but
+// "~" plainly (the same address by RFC 3986, and QUrl writes it so).
 struct KeywordCase {
     const char *name;
     QString text;
+    QByteArray encoded;
 };
 
 const std::array<KeywordCase, 6> keywordCases = {{
-    {"plain words", QStringLiteral("linear algebra")},
-    {"query characters", QStringLiteral("c# & C++ 100%")},
-    {"non-ASCII", QStringLiteral("r\u00e9sum\u00e9 \u6587\u6863")},
-    {"empty", QString()},
-    {"the placeholder", placeholder},
-    {"address syntax", QStringLiteral("a=b&q=x;y #top ~me/?.*")},
+    {"plain words", QStringLiteral("linear algebra"), "linear+algebra"},
+    {"query characters", QStringLiteral("c# & C++ 100%"), "c%23+%26+C%2B%2B+100%25"},
+    {"non-ASCII", QStringLiteral("r\u00e9sum\u00e9 \u6587\u6863"), "r%C3%A9sum%C3%A9+%E6%96%87%E6%A1%A3"},
+    {"empty", QString(), ""},
+    {"the placeholder", placeholder, "Type+Keword+Phrase+Here.++"},
+    {"address syntax", QStringLiteral("a=b&q=x;y #top ~me/?.*"), "a%3Db%26q%3Dx%3By+%23top+~me%2F%3F.*"},
 }};
 
 // -2 leaves the choice as the window opened it.
 struct FileTypeCase {
     const char *name;
     int index;
+    // The search operator, and how the address spells it.
+    QByteArray term;
+    QByteArray encoded;
 };
 
 constexpr int asOpened = -2;
 
 const std::array<FileTypeCase, 6> fileTypeCases = {{
-    {"PDF as opened", asOpened},
-    {"Word", 1},
-    {"Excel", 2},
-    {"PowerPoint", 3},
-    {"RTF", 4},
-    {"none selected", -1},
+    {"PDF as opened", asOpened, "filetype:pdf", "filetype%3Apdf"},
+    {"Word", 1, "filetype:doc", "filetype%3Adoc"},
+    {"Excel", 2, "filetype:xls", "filetype%3Axls"},
+    {"PowerPoint", 3, "filetype:ppt", "filetype%3Appt"},
+    {"RTF", 4, "filetype:rtf", "filetype%3Artf"},
+    {"none selected", -1, "", ""},
 }};
 
 // The query value as a form decoder reads it: '+' is a space, %XX a byte.
@@ -94,6 +104,9 @@ private slots:
     void placeholderHandling();
     void pastedLineBreaksAndTabsAreSpaces_data();
     void pastedLineBreaksAndTabsAreSpaces();
+    void pastedKeywordsOfAnyLengthReachTheRequestWhole();
+    void enterAndEscapeInTheFileTypesDoNothing_data();
+    void enterAndEscapeInTheFileTypesDoNothing();
 
 private:
     void waitForLoad(QSignalSpy &loads);
@@ -124,7 +137,7 @@ void TestSearchControls::waitForLoad(QSignalSpy &loads)
 
 void TestSearchControls::startPageIsRequestedOnceOnShow()
 {
-    QCOMPARE(m_recorder.mainFrameRequests, QList<QUrl>({QUrl(QString::fromStdString(search::startAddress()))}));
+    QCOMPARE(m_recorder.mainFrameRequests.size(), 1);
     QCOMPARE(m_recorder.mainFrameRequests.at(0).toEncoded(), QByteArray("http://search.quillora.test/search/quillora.html"));
 
     // Being shown again, by the window manager or by the program, is not a
@@ -134,12 +147,21 @@ void TestSearchControls::startPageIsRequestedOnceOnShow()
     QTRY_VERIFY_WITH_TIMEOUT(Form1->isMinimized(), 10000);
     Form1->showMaximized();
     QTRY_VERIFY_WITH_TIMEOUT(Form1->isMaximized() && Form1->isActiveWindow(), 10000);
+    // Rolled up and down again with the caption's button, as a user would.
+    auto *rollUp = Form1->findChild<QWidget *>(QStringLiteral("RollUpButton"));
+    QVERIFY(rollUp);
+    const int height = Form1->height();
+    clickOn(rollUp);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->bsBusinessSkinForm1->isRolledUp() && Form1->height() < height / 4, 10000);
+    clickOn(rollUp);
+    QTRY_VERIFY_WITH_TIMEOUT(!Form1->bsBusinessSkinForm1->isRolledUp() && Form1->isMaximized(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->height(), height, 10000);
     Form1->hide();
     Form1->showInitially();
     QVERIFY(QTest::qWaitForWindowExposed(Form1, windowExposedTimeout));
-    // Proving that nothing happens needs a bounded wait; it can only miss a
-    // fault on a slow machine, never report one that is not there.
-    QVERIFY(!starts.wait(3000));
+    // Whatever a show would have set going has gone to the engine by now.
+    CHECKED(settle(Form1->wb1->page()));
+    QCOMPARE(starts.size(), 0);
     QCOMPARE(m_recorder.mainFrameRequests.size(), 1);
 }
 
@@ -148,6 +170,8 @@ void TestSearchControls::searchRequestsTheResultsPage_data()
     QTest::addColumn<QString>("keywords");
     QTest::addColumn<int>("fileType");
     QTest::addColumn<Trigger>("trigger");
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QByteArray>("searched");
 
     // Every keyword text meets every trigger, and the file types rotate so
     // that each of them meets every trigger and every keyword text too.
@@ -155,7 +179,9 @@ void TestSearchControls::searchRequestsTheResultsPage_data()
         for (std::size_t k = 0; k < keywordCases.size(); ++k) {
             const FileTypeCase &fileType = fileTypeCases[(k + t) % fileTypeCases.size()];
             QTest::addRow("%s, %s, %s", triggers[t].name, keywordCases[k].name, fileType.name)
-                << keywordCases[k].text << fileType.index << triggers[t].trigger;
+                << keywordCases[k].text << fileType.index << triggers[t].trigger
+                << resultsPrefix + keywordCases[k].encoded + '+' + fileType.encoded
+                << keywordCases[k].text.toUtf8() + ' ' + fileType.term;
         }
     }
 }
@@ -165,6 +191,8 @@ void TestSearchControls::searchRequestsTheResultsPage()
     QFETCH(QString, keywords);
     QFETCH(int, fileType);
     QFETCH(Trigger, trigger);
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, searched);
 
     if (fileType >= 0) {
         clickOn(Form1->RadioGroup1->button(fileType));
@@ -199,16 +227,8 @@ void TestSearchControls::searchRequestsTheResultsPage()
     QCOMPARE(m_recorder.mainFrameRequests.size(), 2);
 
     const QUrl requested = m_recorder.mainFrameRequests.at(1);
-    const QByteArray keywordBytes = keywords.toUtf8();
-    QByteArray expected = QByteArray::fromStdString(
-        search::resultsAddress({keywordBytes.constData(), std::size_t(keywordBytes.size())}, expectedIndex));
-    // "~" travels plainly: the same address by RFC 3986, and QUrl writes it so.
-    expected.replace("%7E", "~");
-    QCOMPARE(requested.toEncoded(), expected);
-    QVERIFY(requested.toEncoded().startsWith(QByteArray::fromStdString(search::resultsPrefix())));
-
-    const std::string_view term = search::fileTypeTerm(expectedIndex);
-    QCOMPARE(formDecodedQueryValue(requested, "q"), keywordBytes + ' ' + QByteArray(term.data(), qsizetype(term.size())));
+    QCOMPARE(requested.toEncoded(), address);
+    QCOMPARE(formDecodedQueryValue(requested, "q"), searched);
     QCOMPARE(formDecodedQueryValue(requested, "cof"), QByteArray("FORID:11"));
     QCOMPARE(requested.fragment(), QString());
 
@@ -235,9 +255,8 @@ void TestSearchControls::eachSearchReplacesThePage()
         pressKey(Form1, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(m_recorder.mainFrameRequests.size(), int(i) + 2, 30000);
         waitForLoad(loads);
-        const QByteArray bytes = searches.at(i).toUtf8();
         QCOMPARE(m_recorder.mainFrameRequests.last().toEncoded(),
-                 QByteArray::fromStdString(search::resultsAddress({bytes.constData(), std::size_t(bytes.size())}, 0)));
+                 resultsPrefix + searches.at(i).toLatin1() + "+filetype%3Apdf");
         QCOMPARE(Form1->wb1->view()->url(), m_recorder.mainFrameRequests.last());
     }
     // The same search twice is two requests: no memory of the last query.
@@ -328,6 +347,62 @@ void TestSearchControls::pastedLineBreaksAndTabsAreSpaces()
     // The program's own setText keeps to one line as well.
     Form1->Edit1->setText(pasted);
     QCOMPARE(Form1->Edit1->text(), shown);
+}
+
+void TestSearchControls::pastedKeywordsOfAnyLengthReachTheRequestWhole()
+{
+    // Longer than a line edit holds unless told otherwise (32,767).
+    const QString pasted = QStringLiteral("c# & C++ ").repeated(4444) + QStringLiteral("last");
+    QCOMPARE(pasted.size(), 40000);
+
+    clickOn(Form1->Edit1);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->Edit1->hasFocus(), 10000);
+    QGuiApplication::clipboard()->setText(pasted);
+    pressKey(Form1, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Form1->Edit1->text().size(), pasted.size());
+    QCOMPARE(Form1->Edit1->text(), pasted);
+
+    pressKey(Form1, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.mainFrameRequests.size(), 2, 30000);
+    QCOMPARE(m_recorder.mainFrameRequests.at(1).toEncoded(),
+             resultsPrefix + QByteArray("c%23+%26+C%2B%2B+").repeated(4444) + "last+filetype%3Apdf");
+}
+
+void TestSearchControls::enterAndEscapeInTheFileTypesDoNothing_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QKeyCombination>("key");
+
+    const QList<std::pair<const char *, QKeyCombination>> keys = {
+        {"Enter", QKeyCombination(Qt::Key_Return)},
+        {"keypad Enter", Qt::KeypadModifier | Qt::Key_Enter},
+        {"Escape", QKeyCombination(Qt::Key_Escape)},
+    };
+    for (const auto &[name, key] : keys) {
+        QTest::addRow("%s on PDF", name) << 0 << key;
+        QTest::addRow("%s on RTF", name) << 4 << key;
+    }
+}
+
+void TestSearchControls::enterAndEscapeInTheFileTypesDoNothing()
+{
+    QFETCH(int, fileType);
+    QFETCH(QKeyCombination, key);
+    Form1->Edit1->setText(QStringLiteral("linear algebra"));
+    clickOn(Form1->RadioGroup1->button(fileType));
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->RadioGroup1->ItemIndex(), fileType, 10000);
+    QWidget *choice = Form1->RadioGroup1->button(fileType);
+    QTRY_VERIFY_WITH_TIMEOUT(choice->hasFocus(), 10000);
+    QSignalSpy starts(Form1->wb1->view(), &QWebEngineView::loadStarted);
+
+    pressKey(Form1, key.key(), key.keyboardModifiers());
+    CHECKED(settle(Form1->wb1->page()));
+    QCOMPARE(starts.size(), 0);
+    QCOMPARE(m_recorder.mainFrameRequests.size(), 1);
+    QVERIFY(Form1->isVisible());
+    QVERIFY(choice->hasFocus());
+    QCOMPARE(Form1->RadioGroup1->ItemIndex(), fileType);
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("linear algebra"));
 }
 
 QUILLORA_GUI_TEST_MAIN(TestSearchControls)

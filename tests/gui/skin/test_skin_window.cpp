@@ -115,8 +115,8 @@ bool dragWithPointer(const QPoint &from, const QPoint &to)
     xdotool.start(QStringLiteral("xdotool"), args);
     // The move is run by the window manager while this process waits; the
     // events of this program must keep flowing meanwhile.
-    while (xdotool.state() != QProcess::NotRunning)
-        QTest::qWait(20);
+    if (!QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 60000))
+        return false;
     return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
 

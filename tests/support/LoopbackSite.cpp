@@ -1,4 +1,4 @@
-#include "tests/gui/browser/LoopbackSite.h"
+#include "tests/support/LoopbackSite.h"
 
 #include <QTcpSocket>
 #include <QTimer>
