@@ -1,5 +1,7 @@
 #include "browser/Browser.h"
 
+#include "answers/Answers.h"
+
 #include "browser/area/BrowserArea.h"
 #include "browser/preview/DocumentPreview.h"
 #include "browser/area/FindBar.h"
@@ -82,21 +84,6 @@ Browser::Browser(BrowserArea *area)
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Browser::release);
 }
 
-namespace {
-
-Browser::QuitQuestionHook &quitQuestionHook()
-{
-    static Browser::QuitQuestionHook hook;
-    return hook;
-}
-
-} // namespace
-
-void Browser::setQuitQuestionHook(QuitQuestionHook hook)
-{
-    quitQuestionHook() = std::move(hook);
-}
-
 bool Browser::mayClose(QWidget *window) const
 {
     const int running = m_downloads ? m_downloads->runningCount() : 0;
@@ -104,8 +91,8 @@ bool Browser::mayClose(QWidget *window) const
         return true;
     const QString question = running == 1 ? tr("1 download is still running. Quit anyway?")
                                           : tr("%1 downloads are still running. Quit anyway?").arg(running);
-    if (const QuitQuestionHook &hook = quitQuestionHook())
-        return hook(question);
+    if (const std::optional<bool> answered = answers::answer({answers::Asked::QuitWhileDownloading, window->windowIconText(), question}))
+        return *answered;
     QMessageBox box(QMessageBox::Question, window->windowIconText(), question, QMessageBox::NoButton, window);
     QPushButton *quit = box.addButton(tr("Quit"), QMessageBox::DestructiveRole);
     QPushButton *stay = box.addButton(QMessageBox::Cancel);

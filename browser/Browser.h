@@ -41,11 +41,8 @@ public:
     void navigate(const QUrl &url);
 
     // Whether `window` may close: while downloads run the user is asked
-    // first. The hook answers instead of a message box (true: quit), so
-    // that tests never block.
+    // first.
     bool mayClose(QWidget *window) const;
-    using QuitQuestionHook = std::function<bool(const QString &question)>;
-    static void setQuitQuestionHook(QuitQuestionHook hook);
 
     // Null until the first download starts.
     DownloadStrip *downloadStrip() const { return m_strip; }

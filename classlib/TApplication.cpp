@@ -1,5 +1,6 @@
 #include "classlib/TApplication.h"
 
+#include "answers/Answers.h"
 #include "classlib/TForm.h"
 
 #include <QFont>
@@ -7,16 +8,6 @@
 #include <QMessageBox>
 
 TApplication *Application = nullptr;
-
-namespace {
-
-TApplication::MessageBoxHook &messageBoxHook()
-{
-    static TApplication::MessageBoxHook hook;
-    return hook;
-}
-
-} // namespace
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -87,10 +78,8 @@ void TApplication::ShowException(const QString &message)
     QString text = message;
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
-    if (const MessageBoxHook &hook = messageBoxHook()) {
-        hook(m_title, text);
+    if (answers::answer({answers::Asked::ProgramError, m_title, text}))
         return;
-    }
     QMessageBox::critical(m_mainForm, m_title, text);
 }
 
@@ -102,7 +91,4 @@ void TApplication::reportEscaped(const QString &message)
         qCritical("%s", qPrintable(message));
 }
 
-void TApplication::setMessageBoxHook(MessageBoxHook hook)
-{
-    messageBoxHook() = std::move(hook);
-}
+

@@ -65,10 +65,6 @@ public:
         }
     }
 
-    // Replaces the message box, so that tests never block on it.
-    using MessageBoxHook = std::function<void(const QString &caption, const QString &text)>;
-    static void setMessageBoxHook(MessageBoxHook hook);
-
 private:
     void adoptForm(TForm *form);
     static void reportEscaped(const QString &message);

@@ -1,5 +1,7 @@
 #include "browser/page/PageDialog.h"
 
+#include "answers/Answers.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -14,12 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-PageDialog::ShownHook &shownHook()
-{
-    static PageDialog::ShownHook hook;
-    return hook;
-}
 
 // A page may send a message of any length; the panel must still fit.
 constexpr qsizetype longestMessage = 1500;
@@ -52,6 +48,7 @@ PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const Q
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(margin, margin, margin, margin);
 
+    m_heading = heading;
     QLabel *title = plainLabel(heading, this);
     title->setObjectName(QStringLiteral("pageDialogHeading"));
     QFont bold = title->font();
@@ -145,11 +142,6 @@ void PageDialog::offerNoMoreDialogs()
     column->insertWidget(column->count() - 1, m_noMore);
 }
 
-void PageDialog::setShownHook(ShownHook hook)
-{
-    shownHook() = std::move(hook);
-}
-
 void PageDialog::show()
 {
     m_open = true;
@@ -163,8 +155,7 @@ void PageDialog::show()
     } else {
         m_default->setFocus(Qt::OtherFocusReason);
     }
-    if (shownHook())
-        shownHook()(this);
+    answers::answer({answers::Asked::PageQuestion, m_heading, {}, nullptr, this});
 }
 
 void PageDialog::open()

@@ -54,10 +54,6 @@ public:
     bool isOpen() const { return m_open; }
     Answer answer() const { return m_answer; }
 
-    // Tests see every panel as it opens, before any answer.
-    using ShownHook = std::function<void(PageDialog *)>;
-    static void setShownHook(ShownHook hook);
-
 signals:
     void finished(bool accepted);
 
@@ -80,4 +76,5 @@ private:
     QEventLoop *m_loop = nullptr;
     Answer m_answer;
     bool m_open = false;
+    QString m_heading;
 };

@@ -1,5 +1,7 @@
 #include "browser/print/PagePrinter.h"
 
+#include "answers/Answers.h"
+
 #include "browser/preview/PreviewScheme.h"
 
 #include <QMessageBox>
@@ -19,7 +21,6 @@
 
 namespace {
 
-PagePrinter::DialogHook dialogHook;
 bool fileStandsForPrinter = false;
 
 // Fine enough for any printer's output, small enough that a page's image
@@ -78,11 +79,6 @@ PagePrinter::~PagePrinter()
     }
 }
 
-void PagePrinter::setDialogHook(DialogHook hook)
-{
-    dialogHook = std::move(hook);
-}
-
 void PagePrinter::setFileStandsForPrinter(bool standsIn)
 {
     fileStandsForPrinter = standsIn;
@@ -139,8 +135,9 @@ void PagePrinter::openDialog()
     m_state = State::Dialog;
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printer->setDocName(m_view->title());
-    if (dialogHook) {
-        dialogDone(dialogHook(*m_printer));
+    if (const std::optional<bool> answered
+        = answers::answer({answers::Asked::PrintDialog, m_view->window()->windowIconText(), m_view->title(), m_printer.get()})) {
+        dialogDone(*answered);
         return;
     }
     auto *dialog = new QPrintDialog(m_printer.get(), m_view->window());

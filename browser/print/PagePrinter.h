@@ -35,10 +35,6 @@ public:
     void print();
     bool isBusy() const { return m_state == State::Dialog || m_state == State::Printing; }
 
-    // Stands in for the dialog so that nothing waits for a user: it gets the
-    // printer to set up and says whether to print.
-    using DialogHook = std::function<bool(QPrinter &printer)>;
-    static void setDialogHook(DialogHook hook);
     // A printer that writes a PDF file is taken for a real printer, which
     // tests do not have: the pages go as they would go to paper.
     static void setFileStandsForPrinter(bool standsIn);

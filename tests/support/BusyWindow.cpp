@@ -1,3 +1,4 @@
+#include "tests/support/Answers.h"
 #include "tests/support/BusyWindow.h"
 
 #include "tests/support/LoopbackSite.h"
@@ -51,7 +52,7 @@ std::optional<int> runIfAsked(int argc, char **argv)
     Application->CreateForm(Form1);
     LoopbackOnly guard;
     Form1->wb1->page()->profile()->setUrlRequestInterceptor(&guard);
-    Browser::setQuitQuestionHook([quit](const QString &question) {
+    TestAnswers::onQuitQuestion([quit](const QString &question) {
         std::fprintf(stdout, "asked: %s\n", qPrintable(question));
         std::fflush(stdout);
         return quit;

@@ -1,3 +1,4 @@
+#include "tests/support/Answers.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowFixture.h"
 #include "tests/support/LoopbackSite.h"
@@ -135,7 +136,8 @@ void TestPagePolicy::initTestCase()
     locked.realm = "Quillora fixture realm";
     m_site.route(QStringLiteral("/private"), locked);
 
-    PageDialog::setShownHook([this](PageDialog *dialog) {
+    TestAnswers::onPageQuestion([this](QWidget *bar) {
+        auto *dialog = qobject_cast<PageDialog *>(bar);
         m_dialogs.append(dialog);
         if (m_onDialog)
             QTimer::singleShot(0, dialog, [step = m_onDialog, dialog] { step(dialog); });
@@ -710,7 +712,7 @@ static int runDialogWindow(char *program, const QUrl &site)
     Application->CreateForm(Form1);
     LoopbackOnly guard;
     Form1->wb1->page()->profile()->setUrlRequestInterceptor(&guard);
-    PageDialog::setShownHook([](PageDialog *) {
+    TestAnswers::onPageQuestion([](QWidget *) {
         std::fputs("asking\n", stdout);
         std::fflush(stdout);
     });

@@ -1,3 +1,4 @@
+#include "tests/support/Answers.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowFixture.h"
 #include "tests/support/BusyWindow.h"
@@ -114,8 +115,7 @@ void TestPageDownloads::init()
 
 void TestPageDownloads::cleanup()
 {
-    Browser::setQuitQuestionHook({});
-    PageDialog::setShownHook({});
+    TestAnswers::clear();
     m_window.close();
     QDir(m_folder).removeRecursively();
 }
@@ -238,14 +238,14 @@ void TestPageDownloads::leaveAPageThatKeepsAsking()
     // The engine waits inside the page for each answer, so the user's search
     // comes from within that wait.
     bool searched = false;
-    PageDialog::setShownHook([&](PageDialog *) {
+    TestAnswers::onPageQuestion([&](QWidget *) {
         if (std::exchange(searched, true))
             return;
         QTimer::singleShot(0, Form1, [landing] { Form1->wb1->Navigate(landing.toString()); });
     });
     Form1->wb1->Navigate(m_site.url(QStringLiteral("/dialog-loop")).toString());
     QTRY_VERIFY_WITH_TIMEOUT(searched && !asking, 30000);
-    PageDialog::setShownHook({});
+    TestAnswers::onPageQuestion({});
     QVERIFY(Form1->wb1->page() != asking);
     QTRY_COMPARE_WITH_TIMEOUT(Form1->wb1->view()->url(), landing, 30000);
 }
@@ -283,7 +283,7 @@ void TestPageDownloads::whatTheEngineLeftGoesWithThePrivateFolder_data()
 void TestPageDownloads::whatTheEngineLeftGoesWithThePrivateFolder()
 {
     QFETCH(bool, closeWindow);
-    Browser::setQuitQuestionHook([](const QString &) { return true; });
+    TestAnswers::onQuitQuestion([](const QString &) { return true; });
     CHECKED(loadPage(QStringLiteral("/flood")));
     QTRY_VERIFY_WITH_TIMEOUT(question() && question()->isVisible(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(savedFiles(), QStringList{"file.bin"}, 30000);
@@ -328,7 +328,7 @@ void TestPageDownloads::closingWhileDownloadsAreHeldLeavesNothing()
     QFETCH(QString, page);
     QFETCH(bool, closeFirst);
     QFETCH(QStringList, kept);
-    Browser::setQuitQuestionHook([](const QString &) { return true; });
+    TestAnswers::onQuitQuestion([](const QString &) { return true; });
     CHECKED(loadPage(page));
     QTRY_VERIFY_WITH_TIMEOUT(question() && question()->isVisible(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(model()->downloads().size() == 1 && model()->downloads().first()->receivedBytes() > 0, 30000);
@@ -369,7 +369,7 @@ void TestPageDownloads::closingAsksOnlyWhileDownloadsRun()
     QFETCH(bool, quit);
     QFETCH(QString, asked);
     QStringList questions;
-    Browser::setQuitQuestionHook([&](const QString &question) {
+    TestAnswers::onQuitQuestion([&](const QString &question) {
         questions.append(question);
         return quit;
     });

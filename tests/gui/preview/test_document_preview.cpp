@@ -1,3 +1,4 @@
+#include "tests/support/Answers.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/LoopbackSite.h"
 #include "tests/support/Processes.h"
@@ -188,7 +189,7 @@ void TestDocumentPreview::init()
 
 void TestDocumentPreview::cleanup()
 {
-    PageDialog::setShownHook({});
+    TestAnswers::clear();
     if (Form1 && !m_workFolder.isEmpty())
         QCOMPARE(preview()->converter()->workFolder(), m_workFolder);
     m_window.close();
@@ -234,14 +235,14 @@ void TestDocumentPreview::leaveAPageThatKeepsAsking()
     // The engine waits inside the page for each answer, so the user's search
     // comes from within that wait.
     bool searched = false;
-    PageDialog::setShownHook([&](PageDialog *) {
+    TestAnswers::onPageQuestion([&](QWidget *) {
         if (std::exchange(searched, true))
             return;
         QTimer::singleShot(0, Form1, [this, landing] { browser()->Navigate(landing.toString()); });
     });
     browser()->Navigate(m_site.url(QStringLiteral("/dialog-loop")).toString());
     QTRY_VERIFY_WITH_TIMEOUT(searched && !asking, 60000);
-    PageDialog::setShownHook({});
+    TestAnswers::onPageQuestion({});
     QVERIFY(view()->page() != asking);
     QTRY_COMPARE_WITH_TIMEOUT(view()->url(), landing, 60000);
 }

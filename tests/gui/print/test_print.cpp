@@ -1,3 +1,4 @@
+#include "tests/support/Answers.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainWindowFixture.h"
 #include "tests/support/LoopbackSite.h"
@@ -206,7 +207,7 @@ void TestPrint::init()
 
 void TestPrint::cleanup()
 {
-    PagePrinter::setDialogHook({});
+    TestAnswers::clear();
     PagePrinter::setFileStandsForPrinter(false);
     DesktopShell::setOpener({});
     m_window.close();
@@ -228,7 +229,7 @@ void TestPrint::loadPage(const QString &path)
 
 bool TestPrint::printShown(const std::function<void(QPrinter &)> &setUp)
 {
-    PagePrinter::setDialogHook([this, setUp](QPrinter &printer) {
+    TestAnswers::onPrintDialog([this, setUp](QPrinter &printer) {
         ++m_dialogs;
         setUp(printer);
         return true;
@@ -409,7 +410,7 @@ void TestPrint::cancelledDialogPrintsNothing()
 {
     loadPage(QStringLiteral("/linear.pdf"));
     const QString path = m_out.filePath(QStringLiteral("cancelled.pdf"));
-    PagePrinter::setDialogHook([&](QPrinter &printer) {
+    TestAnswers::onPrintDialog([&](QPrinter &printer) {
         ++m_dialogs;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
@@ -439,7 +440,7 @@ void TestPrint::ctrlPOpensTheDialogFromAnywhere()
 {
     QFETCH(QString, focus);
     loadPage(QStringLiteral("/long"));
-    PagePrinter::setDialogHook([this](QPrinter &) {
+    TestAnswers::onPrintDialog([this](QPrinter &) {
         ++m_dialogs;
         return false;
     });
@@ -464,7 +465,7 @@ void TestPrint::contextMenuPrintOpensTheDialog()
     loadPage(path);
     // A click before the page is drawn finds nothing to open a menu on.
     CHECKED(waitUntilDrawn(view()));
-    PagePrinter::setDialogHook([this](QPrinter &) {
+    TestAnswers::onPrintDialog([this](QPrinter &) {
         ++m_dialogs;
         return false;
     });
@@ -530,7 +531,7 @@ void TestPrint::unreadableDocumentIsReported()
 {
     loadPage(QStringLiteral("/broken.pdf"));
     const QString path = m_out.filePath(QStringLiteral("broken-out.pdf"));
-    PagePrinter::setDialogHook([&](QPrinter &printer) {
+    TestAnswers::onPrintDialog([&](QPrinter &printer) {
         ++m_dialogs;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
@@ -558,7 +559,7 @@ void TestPrint::windowGoingWhilePagesAreCutWritesNothing()
 {
     loadPage(QStringLiteral("/chapters.pdf"));
     const QString path = m_out.filePath(QStringLiteral("going.pdf"));
-    PagePrinter::setDialogHook([&](QPrinter &printer) {
+    TestAnswers::onPrintDialog([&](QPrinter &printer) {
         ++m_dialogs;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);

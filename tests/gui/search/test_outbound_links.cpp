@@ -1,3 +1,4 @@
+#include "tests/support/Answers.h"
 #include "tests/gui/search/WindowDriving.h"
 
 #include "desktop/DesktopShell.h"
@@ -49,7 +50,7 @@ void TestOutboundLinks::init()
     m_opened.clear();
     m_shellResult = true;
     m_boxes = 0;
-    TApplication::setMessageBoxHook([this](const QString &, const QString &) { ++m_boxes; });
+    TestAnswers::onProgramError([this](const QString &, const QString &) { ++m_boxes; });
     m_recorder.mainFrameRequests.clear();
     m_recorder.allRequests.clear();
     DesktopShell::setOpener([this](const QByteArray &address) {
@@ -65,7 +66,7 @@ void TestOutboundLinks::cleanup()
     m_window.close();
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(nullptr);
     DesktopShell::setOpener({});
-    TApplication::setMessageBoxHook({});
+    TestAnswers::clear();
 }
 
 TestOutboundLinks::WindowState TestOutboundLinks::windowState() const

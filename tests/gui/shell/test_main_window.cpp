@@ -1,3 +1,4 @@
+#include "tests/support/Answers.h"
 #include "tests/gui/GuiTestSupport.h"
 
 #include "desktop/DesktopShell.h"
@@ -62,7 +63,7 @@ void TestMainWindow::init()
         m_opened.append(address);
         return true;
     });
-    TApplication::setMessageBoxHook([this](const QString &caption, const QString &text) {
+    TestAnswers::onProgramError([this](const QString &caption, const QString &text) {
         m_boxes.append({caption, text});
     });
     m_window.open();
@@ -72,7 +73,7 @@ void TestMainWindow::cleanup()
 {
     m_window.close();
     DesktopShell::setOpener({});
-    TApplication::setMessageBoxHook({});
+    TestAnswers::clear();
 }
 
 void TestMainWindow::showNormalWithClient(const QSize &client)
