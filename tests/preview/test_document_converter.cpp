@@ -147,6 +147,8 @@ private slots:
 
     void previewExtension_data();
     void previewExtension();
+    void asksForPreviewedKind_data();
+    void asksForPreviewedKind();
 
     void sandboxConfinesTheConverter();
     void convertsEachKindOneAtATime();
@@ -224,6 +226,31 @@ void TestDocumentConverter::previewExtension()
     QFETCH(QString, fileName);
     QFETCH(QString, expected);
     QCOMPARE(DocumentKind::previewExtension(mimeType, fileName), expected);
+}
+
+void TestDocumentConverter::asksForPreviewedKind_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("expected");
+
+    const QString results = QStringLiteral("http://quillora.example/search/quilloraresult.html?cx=1&cof=FORID%3A11&q=");
+    QTest::newRow("Word") << results + "tide+tables+filetype%3Adoc" << true;
+    QTest::newRow("Excel, spaces as %20") << results + "tides%20filetype%3Axls" << true;
+    QTest::newRow("PowerPoint, upper case") << results + "FILETYPE%3APPT" << true;
+    QTest::newRow("RTF alone") << results + "filetype%3Artf" << true;
+    QTest::newRow("docx typed by the user") << results + "filetype%3Adocx+report" << true;
+    QTest::newRow("PDF") << results + "tides+filetype%3Apdf" << false;
+    QTest::newRow("no type") << results + "tides" << false;
+    QTest::newRow("only part of a word") << results + "notfiletype%3Adoc" << false;
+    QTest::newRow("a kind that is not previewed") << results + "filetype%3Adocument" << false;
+    QTest::newRow("in another query item") << "http://quillora.example/page?title=filetype%3Adoc" << false;
+}
+
+void TestDocumentConverter::asksForPreviewedKind()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, expected);
+    QCOMPARE(DocumentKind::asksForPreviewedKind(QUrl(address)), expected);
 }
 
 // What a hostile document could reach, tried from inside the very sandbox

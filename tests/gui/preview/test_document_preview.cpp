@@ -70,7 +70,7 @@ int processesWith(const QByteArray &marker)
     return count;
 }
 
-// An argument of the stand-in office's sleeps, numbered with this test's
+// An argument of the stand-in helper's sleeps, numbered with this test's
 // process id, so that another run of this test on the machine at the same
 // time (another build tree's) never counts here.
 QByteArray sleepArgument(int seconds)
@@ -78,7 +78,7 @@ QByteArray sleepArgument(int seconds)
     return QByteArray::number(seconds) + '.' + QByteArray::number(QCoreApplication::applicationPid());
 }
 
-// The stand-in office's processes still running.
+// The stand-in helper's processes still running.
 int slowProcesses()
 {
     return processesWith(sleepArgument(303) + '\0') + processesWith(sleepArgument(304) + '\0');
@@ -109,6 +109,7 @@ private slots:
     void clickedDocumentIsSavedAndPreviewed_data();
     void clickedDocumentIsSavedAndPreviewed();
     void backAndForwardDoNotConvertAgain();
+    void resultsForOfficeDocumentsWarmTheConverter();
     void unreadableDocumentSaysWhy();
     void slowConversionIsCancelled_data();
     void slowConversionIsCancelled();
@@ -344,9 +345,34 @@ void TestDocumentPreview::backAndForwardDoNotConvertAgain()
     QTRY_COMPARE_WITH_TIMEOUT(view()->url(), previewUrl, 120000);
     QTRY_VERIFY_WITH_TIMEOUT(visible("previewBar"), 60000);
     QCOMPARE(named<QLabel>("previewBarText")->text(), QStringLiteral("Preview of report.docx"));
-    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("report.pdf"), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("report.docx"), 120000);
     QVERIFY(!preview()->converter()->isBusy());
     QCOMPARE(started.size(), 0);
+}
+
+// Not at the program's start, nor for results of PDFs: the converter gets
+// ready once results for office documents are shown.
+void TestDocumentPreview::resultsForOfficeDocumentsWarmTheConverter()
+{
+    CHECKED(openWindow());
+    DocumentConverter *converter = preview()->converter();
+    QSignalSpy helpers(converter, &DocumentConverter::helperStarted);
+    QVERIFY(!converter->isWarm());
+    CHECKED(loadPage(QStringLiteral("/landing?cx=1&q=tide+tables+filetype%3Apdf")));
+    QVERIFY(!converter->isWarm());
+    CHECKED(loadPage(QStringLiteral("/landing?cx=1&q=tide+tables+filetype%3Axls")));
+    QTRY_VERIFY_WITH_TIMEOUT(converter->isWarm(), 60000);
+    QSignalSpy ready(converter, &DocumentConverter::helperReady);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 120000);
+    const qint64 group = converter->processGroup();
+
+    // The document clicked there is converted by the LibreOffice already
+    // started.
+    CHECKED(clickDocument(QStringLiteral("tides.xlsx")));
+    CHECKED(usePreview(QStringLiteral("tides.xlsx"), QStringLiteral("Tide table")));
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("tides.xlsx"), 120000);
+    QCOMPARE(converter->processGroup(), group);
+    QCOMPARE(helpers.size(), 1);
 }
 
 void TestDocumentPreview::unreadableDocumentSaysWhy()
@@ -383,14 +409,15 @@ void TestDocumentPreview::slowConversionIsCancelled()
     CHECKED(openWindow());
     QTemporaryDir standIn;
     DocumentConverter::Tools tools = DocumentConverter::Tools::fromSystem();
-    tools.office = standIn.filePath(QStringLiteral("program/soffice"));
-    QDir().mkpath(standIn.filePath(QStringLiteral("program")));
+    // A stand-in for the converter's helper: ready at once, never done.
+    tools.helper = standIn.filePath(QStringLiteral("helper"));
     {
-        QFile office(tools.office);
-        QVERIFY(office.open(QIODevice::WriteOnly));
-        office.write("#!/bin/sh\n(sleep " + sleepArgument(303) + " & wait) &\nexec sleep " + sleepArgument(304) + "\n");
-        office.close();
-        QVERIFY(office.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QFile helper(tools.helper);
+        QVERIFY(helper.open(QIODevice::WriteOnly));
+        helper.write("#!/bin/sh\necho ready\nread line\n(sleep " + sleepArgument(303) + " & wait) &\nexec sleep "
+            + sleepArgument(304) + "\n");
+        helper.close();
+        QVERIFY(helper.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
     preview()->converter()->setTools(tools);
     QSignalSpy failures(preview(), &DocumentPreview::previewFailed);
@@ -479,7 +506,7 @@ void TestDocumentPreview::previewsOff_data()
     QTest::newRow("LibreOffice missing")
         << QByteArray() << false
         << "Word, Excel, PowerPoint and RTF documents can be shown here once LibreOffice is installed: sudo apt "
-           "install libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui bubblewrap";
+           "install libreoffice-writer libreoffice-calc libreoffice-impress bubblewrap";
     QTest::newRow("bubblewrap cannot run")
         << QByteArray("#!/bin/sh\necho 'bwrap: No permissions to creating new namespace' >&2\nexit 1\n") << true
         << "Previews of documents are off: the converter's sandbox cannot run here (bwrap: No permissions to "
