@@ -29,6 +29,8 @@
 #include <memory>
 #include <utility>
 
+#include <signal.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -84,6 +86,32 @@ int slowProcesses()
     return processesWith(sleepArgument(303) + '\0') + processesWith(sleepArgument(304) + '\0');
 }
 
+// The converter's helper among the processes of its group.
+qint64 helperIn(qint64 group)
+{
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (group > 0 && fields.size() > 2 && fields[2].toLongLong() == group
+            && cmdline.readAll().startsWith(DocumentConverter::helperInSandbox().toUtf8() + '\0'))
+            return entry.toLongLong();
+    }
+    return 0;
+}
+
+// A long text document, many seconds of work for LibreOffice.
+QByteArray longRtf()
+{
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0\n";
+    for (int i = 0; i < 60000; ++i)
+        rtf += "Paragraph " + QByteArray::number(i) + " of a long document, which takes LibreOffice a while to lay out.\\par\n";
+    return rtf + "}\n";
+}
+
 void screenshot(const QString &name)
 {
     const QString folder = qEnvironmentVariable("QUILLORA_SCREENSHOT_DIR");
@@ -111,6 +139,7 @@ private slots:
     void backAndForwardDoNotConvertAgain();
     void resultsForOfficeDocumentsWarmTheConverter();
     void unreadableDocumentSaysWhy();
+    void converterKilledInADocument();
     void slowConversionIsCancelled_data();
     void slowConversionIsCancelled();
     void documentAPageStartsIsOnlySaved();
@@ -167,6 +196,8 @@ void TestDocumentPreview::initTestCase()
         m_site.route(QStringLiteral("/docs/") + name, {document.type, body});
         m_site.route(QStringLiteral("/link/") + name, {"text/html", fullPageLink("/docs/" + name.toLatin1())});
     }
+    m_site.route(QStringLiteral("/docs/long.rtf"), {"application/rtf", longRtf()});
+    m_site.route(QStringLiteral("/link/long.rtf"), {"text/html", fullPageLink("/docs/long.rtf")});
     m_site.route(QStringLiteral("/landing"), {"text/html", "<!doctype html><title>Landing</title><p>Landed</p>"});
     m_site.route(QStringLiteral("/page-starts-download"),
         {"text/html",
@@ -373,6 +404,34 @@ void TestDocumentPreview::resultsForOfficeDocumentsWarmTheConverter()
     QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("tides.xlsx"), 120000);
     QCOMPARE(converter->processGroup(), group);
     QCOMPARE(helpers.size(), 1);
+}
+
+// LibreOffice killed while it converts: that document says so, and the next
+// one is previewed by a fresh helper.
+void TestDocumentPreview::converterKilledInADocument()
+{
+    CHECKED(openWindow());
+    DocumentConverter *converter = preview()->converter();
+    QSignalSpy started(converter, &DocumentConverter::started);
+    QSignalSpy ready(converter, &DocumentConverter::helperReady);
+    CHECKED(loadPage(QStringLiteral("/link/long.rtf")));
+    clickOn(view()->focusProxy());
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 120000);
+    const qint64 group = converter->processGroup();
+    const qint64 helper = helperIn(group);
+    QVERIFY(helper > 0);
+    QVERIFY(converter->isBusy());
+    QCOMPARE(::kill(static_cast<pid_t>(helper), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(visible("previewBar"), 60000);
+    QVERIFY2(named<QLabel>("previewBarText")->text().startsWith(
+                 QLatin1String("Could not preview long.rtf: the converter stopped unexpectedly")),
+        qPrintable(named<QLabel>("previewBarText")->text()));
+    QVERIFY(!PreviewScheme::isPreview(view()->url()));
+
+    CHECKED(clickDocument(QStringLiteral("recipes.rtf")));
+    CHECKED(usePreview(QStringLiteral("recipes.rtf"), QStringLiteral("Marmalade recipes in rich text.")));
+    QVERIFY(converter->processGroup() != group);
 }
 
 void TestDocumentPreview::unreadableDocumentSaysWhy()
