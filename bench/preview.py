@@ -103,6 +103,16 @@ def _cold_soffice(name, scratch):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def _viewer_in(window):
+    """Chromium's own PDF viewer shows a page: its dark surround somewhere
+    across the window and a white page in its middle column."""
+    x, y, width, height = driver.window_area(window)
+    across = preview._row(x, y + height * 3 // 4, width)
+    down = preview._column(x + width // 2, y, height)
+    return (any(preview._lightness(p) < 100 for p in across)
+            and any(preview._lightness(p) > 240 for p in down))
+
+
 def _chromium_pdf(chromium, url, scratch):
     """Seconds from the click on a full-page link to the PDF's first page on
     the screen in Chromium."""
@@ -115,9 +125,16 @@ def _chromium_pdf(chromium, url, scratch):
         driver.activate(window)
         driver.wait_until("the link in Chromium", lambda: preview.links_on_screen(window))
         x, y, width, height = driver.window_area(window)
+        # The pointer rests on the link before the click, as a reader's does.
+        driver.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2))
+        time.sleep(1.0)
         start = time.monotonic()
-        driver.click_at(x + width // 2, y + height // 2)
-        preview.wait_for_preview_on_screen(window, screenshot=scratch / "chromium-pdf-missing.png")
+        driver.xdotool("click", "1")
+        try:
+            driver.wait_until("the PDF in Chromium", lambda: _viewer_in(window), driver.WAIT * 2, interval=0.05)
+        except driver.Failure:
+            driver.screenshot(scratch.parent / "quillora-bench-chromium-pdf-missing.png")
+            raise
         seconds = time.monotonic() - start
         driver.close_window(window)
         running.stop()
@@ -202,8 +219,10 @@ def measure(program, site, scratch, runs=3, memory=None, chromium=None):
                 _search(window)
                 driver.wait_until("the link", lambda: preview.links_on_screen(window))
                 x, top, width, height = preview.page_area(window)
+                driver.xdotool("mousemove", "--sync", str(x + width // 2), str(top + height // 2))
+                time.sleep(1.0)
                 start = time.monotonic()
-                driver.click_at(x + width // 2, top + height // 2)
+                driver.xdotool("click", "1")
                 preview.wait_for_preview_on_screen(window, screenshot=scratch / "pdf-missing.png")
                 out["pdf"].append(time.monotonic() - start)
                 driver.close_window(window)

@@ -73,6 +73,12 @@ def _column(x, y, height):
     return [tuple(out[i:i + 3]) for i in range(0, len(out) - 2, 3)]
 
 
+def _row(x, y, width):
+    """(r, g, b) of each screen pixel of a row, left to right, 0-255."""
+    out = driver.run("import", "-window", "root", "-crop", f"{width}x1+{x}+{y}", "-depth", "8", "rgb:-")
+    return [tuple(out[i:i + 3]) for i in range(0, len(out) - 2, 3)]
+
+
 def _pixel(x, y):
     return _column(x, y, 1)[0]
 
