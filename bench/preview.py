@@ -88,6 +88,24 @@ def _start(program, tmpdir):
     return running, window
 
 
+def _helper_ready(running):
+    """The helper has LibreOffice loaded: its threads are started and it
+    uses no processor time, waiting for a document."""
+    def cpu(pid):
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    for pid in preview.converter_helpers(running):
+        try:
+            threads = len(list(Path(f"/proc/{pid}/task").iterdir()))
+            before = cpu(pid)
+            time.sleep(0.3)
+            if threads > 1 and cpu(pid) == before:
+                return True
+        except OSError:
+            continue
+    return False
+
+
 def _cold_soffice(name, scratch):
     """Seconds of `soffice --headless --convert-to pdf` with a new profile."""
     work = Path(tempfile.mkdtemp(dir=scratch))
@@ -152,7 +170,7 @@ def measure(program, site, scratch, runs=3, memory=None, chromium=None):
     out = {"first": [], "first_at_once": [], "warm": {n: [] for n in DOCUMENTS},
            "again": {n: [] for n in DOCUMENTS}, "cold": {n: [] for n in DOCUMENTS},
            "helpers_at_start": [], "before": [], "warm_memory": [], "after": [], "ended_after": [],
-           "pdf": [], "chromium_pdf": []}
+           "alone_before": [], "alone_warm": [], "alone_after": [], "pdf": [], "chromium_pdf": []}
     list_page = site.pages[RESULTS_PATH]
     sample_pdf = None
     try:
@@ -189,6 +207,28 @@ def measure(program, site, scratch, runs=3, memory=None, chromium=None):
                 out["ended_after"].append(time.monotonic() - ended)
                 if memory:
                     out["after"].append(memory(running.pid) / 1024)
+                driver.close_window(window)
+                running.wait_for_exit(60)
+
+            # The converter alone: started by a results page, ended by its
+            # idle time, with no preview shown in between.
+            tmpdir = Path(tempfile.mkdtemp(prefix="tmp.", dir=scratch))
+            running, window = _start(program, tmpdir)
+            with running:
+                _choose_word(window)
+                if memory:
+                    out["alone_before"].append(memory(running.pid) / 1024)
+                _search(window)
+                driver.wait_until("the results", lambda: preview.links_on_screen(window))
+                driver.wait_until("the converter ready", lambda: preview.converter_helpers(running))
+                # Ready: LibreOffice has loaded what it loads at its start.
+                driver.wait_until("LibreOffice started", lambda: _helper_ready(running), timeout=120)
+                if memory:
+                    out["alone_warm"].append(memory(running.pid) / 1024)
+                driver.wait_until("the converter to end", lambda: not preview.converter_helpers(running),
+                                  timeout=IDLE_MS / 1000 + 60)
+                if memory:
+                    out["alone_after"].append(memory(running.pid) / 1024)
                 driver.close_window(window)
                 running.wait_for_exit(60)
 
@@ -285,6 +325,10 @@ def table(out):
     row(f"memory after it ended ({IDLE_MS / 1000:.0f} s idle here; 2 minutes in use)", _mib(after),
         "≤ 1.05 × before" + ("" if before is None else f" ({before * 1.05:.1f} MiB)"),
         None if after is None or before is None else after <= before * 1.05)
+    alone = [_median(out[k]) for k in ("alone_before", "alone_warm", "alone_after")]
+    lines.append(f"| the converter alone (no preview shown): memory before, warm, after it ended | "
+                 f"{' / '.join(_mib(v) for v in alone)} | after ≤ 1.05 × before | "
+                 f"{_verdict(None if None in alone else alone[2] <= alone[0] * 1.05)} |")
     ended = _median(out["ended_after"])
     lines.append(f"| converter ended, after the last work, within | {_s(ended)} | idle time {IDLE_MS / 1000:.0f} s | |")
     pdf, chromium = _median(out["pdf"]), _median(out["chromium_pdf"])
