@@ -709,6 +709,14 @@ def measure_addresses(args):
 # report
 
 
+def measure_previews(args, site, scratch):
+    print("previews", file=sys.stderr)
+    chromium = chromium_command(args, site.url(START_PATH), os.geteuid() != 0)
+    figures = previews.measure(args.program, site, scratch, max(1, args.preview_runs),
+                               memory=lambda pid: tree_memory(pid)[3], chromium=chromium)
+    return previews.table(figures)
+
+
 def machine():
     cpu = "unknown"
     for line in Path("/proc/cpuinfo").read_text().splitlines():
@@ -997,7 +1005,9 @@ def main():
     parser.add_argument("--pdfs", type=int, default=20, help="PDF results opened after those searches")
     parser.add_argument("--no-download", dest="download", action="store_false",
                         help="leave out the 1 GiB download")
-    parser.add_argument("--previews", type=int, default=3, help="runs of the office-document previews (0: none)")
+    parser.add_argument("--previews", action="store_true",
+                        help="measure only the office-document previews (bench/preview.py), beside their goals")
+    parser.add_argument("--preview-runs", type=int, default=3, help="rounds of the previews (0: none)")
     parser.add_argument("--qt-version", default="unknown")
     parser.add_argument("--output", type=Path, help="also write the table here")
     parser.add_argument("--user", help="as root, also measure the starts as this ordinary user")
@@ -1018,6 +1028,13 @@ def main():
     scratch = Path(tempfile.mkdtemp(prefix="quillora-bench-"))
     scratch.chmod(0o755)  # the ordinary user's folders are in it
     site = start_site(args.port)
+    if args.previews:
+        try:
+            print(measure_previews(args, site, scratch))
+        finally:
+            site.stop()
+            shutil.rmtree(scratch, ignore_errors=True)
+        return
     try:
         chromium_version = subprocess.run([args.chromium, "--version"], capture_output=True,
                                           text=True).stdout.strip() or "Chromium (version unknown)"
@@ -1069,9 +1086,8 @@ def main():
                 {"starts": starts, "latency": latency, "idle": idle, "growth": growth, "downloads": downloads, "addresses": addresses,
                  "versions": versions, "runs": args.runs, "searches": args.searches, "user": args.user}))
         table = report(args, starts, latency, idle, growth, downloads, addresses, versions)
-        if args.previews > 0:
-            print("previews", file=sys.stderr)
-            table += "\n\n" + previews.table(previews.measure(args.program, site, scratch, args.previews))
+        if args.preview_runs > 0:
+            table += "\n\n" + measure_previews(args, site, scratch)
         print(table)
         if args.output:
             args.output.write_text(table + "\n")

@@ -33,13 +33,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(QUILLORA_DEB_DEPENDS
     "libqt6webenginecore6-bin"          # the engine's helper process
     "xdg-utils"                         # opens links and downloads in the desktop's programs
+    "qpdf"                              # cuts the chosen pages out of a PDF printed to a file
 )
 set(QUILLORA_DEB_RECOMMENDS
     "fonts-liberation"                  # stands in for Arial and MS Sans Serif
     "qt6-gtk-platformtheme"             # the dark look, following a GTK dark theme
-    "libreoffice-writer-nogui | libreoffice-writer"     # previews of Word and RTF documents
-    "libreoffice-calc-nogui | libreoffice-calc"         # previews of Excel documents
-    "libreoffice-impress-nogui | libreoffice-impress"   # previews of PowerPoint documents
+    # Previews load LibreOffice through LibreOfficeKit, which opens a
+    # spreadsheet only with the window descriptions of the full Calc; the
+    # -nogui packages conflict with these, so they are no alternative.
+    "libreoffice-writer"                # previews of Word and RTF documents
+    "libreoffice-calc"                  # previews of Excel documents
+    "libreoffice-impress"               # previews of PowerPoint documents
     "bubblewrap"                        # the sandbox LibreOffice runs in
 )
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -33,13 +33,21 @@ const QString sandboxIn = QStringLiteral("/tmp/in");
 const QString sandboxOut = QStringLiteral("/tmp/out");
 const QString sandboxProfile = QStringLiteral("/tmp/profile");
 
-// Documents run no macros, whatever they or the system's settings ask.
-const char macroSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+// Documents run no macros, whatever they or the system's settings ask. A
+// warm LibreOffice keeps no list of the documents it has seen, and writes
+// no copies of them for recovery.
+const char profileSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 <item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="DisableMacrosExecution" oor:op="fuse"><value>true</value></prop></item>
 <item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/History"><prop oor:name="PickListSize" oor:op="fuse"><value>0</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Save/Document"><prop oor:name="AutoSave" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Recovery/RecoveryInfo"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
 </oor:items>
 )";
+
+const QString helperBinding = QStringLiteral("/tmp/bin/quillora-preview-helper");
 
 QByteArray contentHash(const QString &path)
 {
@@ -58,6 +66,24 @@ bool emptyFolder(const QString &path)
     if (dir.exists() && !dir.removeRecursively())
         return false;
     return QDir().mkpath(path);
+}
+
+// Empties a folder the running sandbox has bound: the folder itself stays,
+// or the sandbox would go on seeing the one removed.
+bool clearFolder(const QString &path)
+{
+    QDir dir(path);
+    if (!dir.exists())
+        return QDir().mkpath(path);
+    bool cleared = true;
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            cleared = QDir(entry.absoluteFilePath()).removeRecursively() && cleared;
+        else
+            cleared = QFile::remove(entry.absoluteFilePath()) && cleared;
+    }
+    return cleared;
 }
 
 const QString folderPrefix = QStringLiteral("quillora-preview-");
@@ -108,7 +134,7 @@ void prepareChild(QProcess &process)
 #endif
 }
 
-QString lastLines(const QByteArray &output)
+QString lastLine(const QByteArray &output)
 {
     const QList<QByteArray> lines = output.trimmed().split('\n');
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
@@ -127,7 +153,31 @@ DocumentConverter::Tools DocumentConverter::Tools::fromSystem()
     Tools tools;
     tools.bubblewrap = QStandardPaths::findExecutable(QStringLiteral("bwrap"));
     tools.office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    // Installed in <prefix>/lib/quillora beside <prefix>/bin; a build tree
+    // has it in <build>/lib/quillora, a few folders above its programs.
+    QDir dir(QCoreApplication::applicationDirPath());
+    for (int up = 0; up < 4 && tools.helper.isEmpty(); ++up) {
+        const QString candidate = dir.absoluteFilePath(QStringLiteral("../lib/quillora/") + helperName());
+        if (QFileInfo(candidate).isExecutable())
+            tools.helper = QFileInfo(candidate).canonicalFilePath();
+        if (!dir.cdUp())
+            break;
+    }
+    bool ok = false;
+    const qint64 idle = qEnvironmentVariableIntValue("QUILLORA_PREVIEW_IDLE_MS", &ok);
+    if (ok && idle > 0)
+        tools.idleTime = std::chrono::milliseconds(idle);
     return tools;
+}
+
+QString DocumentConverter::helperName()
+{
+    return QStringLiteral("quillora-preview-helper");
+}
+
+QString DocumentConverter::helperInSandbox()
+{
+    return helperBinding;
 }
 
 DocumentConverter::DocumentConverter(QObject *parent)
@@ -143,7 +193,13 @@ DocumentConverter::DocumentConverter(Tools tools, QObject *parent)
     m_timeLimit->setSingleShot(true);
     connect(m_timeLimit, &QTimer::timeout, this, [this] {
         m_runningTimedOut = true;
-        endRunningGroup();
+        endHelper();
+    });
+    m_idle = new QTimer(this);
+    m_idle->setSingleShot(true);
+    connect(m_idle, &QTimer::timeout, this, [this] {
+        if (!isBusy())
+            endHelper();
     });
 }
 
@@ -152,7 +208,7 @@ DocumentConverter::~DocumentConverter()
     m_queue.clear();
     if (m_process) {
         m_process->disconnect(this);
-        endRunningGroup();
+        endHelper();
         m_process->waitForFinished(5000);
         delete m_process;
     }
@@ -168,7 +224,7 @@ void DocumentConverter::setTools(Tools tools)
 }
 
 QStringList DocumentConverter::sandboxArguments(const QString &office, const QString &in, const QString &out,
-    const QString &profile, const QStringList &command)
+    const QString &profile, const QStringList &command, const QString &helper)
 {
     QStringList args{
         QStringLiteral("--unshare-all"),
@@ -199,7 +255,10 @@ QStringList DocumentConverter::sandboxArguments(const QString &office, const QSt
     args << QStringLiteral("--dir") << QStringLiteral("/tmp/home")
          << QStringLiteral("--ro-bind") << in << sandboxIn
          << QStringLiteral("--bind") << out << sandboxOut
-         << QStringLiteral("--bind") << profile << sandboxProfile
+         << QStringLiteral("--bind") << profile << sandboxProfile;
+    if (!helper.isEmpty())
+        args << QStringLiteral("--ro-bind") << helper << helperBinding;
+    args
          << QStringLiteral("--chdir") << QStringLiteral("/tmp/home")
          << QStringLiteral("--clearenv")
          << QStringLiteral("--setenv") << QStringLiteral("HOME") << QStringLiteral("/tmp/home")
@@ -221,6 +280,11 @@ DocumentConverter::Availability DocumentConverter::availability()
     if (m_tools.office.isEmpty()) {
         m_availability = Availability::NoOffice;
         m_unavailableReason = tr("LibreOffice is not installed");
+        return *m_availability;
+    }
+    if (m_tools.helper.isEmpty()) {
+        m_availability = Availability::NoOffice;
+        m_unavailableReason = tr("the converter (%1) is not installed beside the program").arg(helperName());
         return *m_availability;
     }
 #ifndef Q_OS_LINUX
@@ -254,7 +318,7 @@ DocumentConverter::Availability DocumentConverter::availability()
         ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
         process.waitForFinished(2000);
     }
-    QString detail = lastLines(process.readAll());
+    QString detail = lastLine(process.readAll());
     if (detail.isEmpty())
         detail = process.error() == QProcess::FailedToStart ? process.errorString() : tr("it did not start");
     m_availability = Availability::NoSandbox;
@@ -272,6 +336,16 @@ QString DocumentConverter::unavailableReason()
 bool DocumentConverter::isBusy() const
 {
     return m_running.has_value() || !m_queue.isEmpty();
+}
+
+bool DocumentConverter::isWarm() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+qint64 DocumentConverter::processGroup() const
+{
+    return isWarm() ? m_process->processId() : 0;
 }
 
 QString DocumentConverter::workFolder() const
@@ -292,15 +366,15 @@ bool DocumentConverter::ensureWorkFolder()
     if (!folder->isValid())
         return false;
     const QDir dir(folder->path());
-    if (!dir.mkpath(doneName))
+    if (!dir.mkpath(doneName) || !dir.mkpath(inName) || !dir.mkpath(outName))
         return false;
     m_folder = std::move(folder);
-    resetProfile();
     return true;
 }
 
-// A profile LibreOffice was killed in may be left locked or half written;
-// the next conversion starts from a new one.
+// Every helper starts from a new profile: one LibreOffice was killed in may
+// be left locked or half written, and nothing of the documents an ended
+// helper saw is carried over to the next.
 void DocumentConverter::resetProfile()
 {
     const QString profile = QDir(m_folder->path()).filePath(profileName);
@@ -308,7 +382,7 @@ void DocumentConverter::resetProfile()
     QDir(profile).mkpath(QStringLiteral("user"));
     QFile settings(QDir(profile).filePath(QStringLiteral("user/registrymodifications.xcu")));
     if (settings.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        settings.write(macroSettings);
+        settings.write(profileSettings);
 }
 
 QString DocumentConverter::outputFor(const QByteArray &hash) const
@@ -331,10 +405,20 @@ DocumentConverter::Ticket DocumentConverter::convert(const QString &path, const 
     if (hash.isEmpty())
         return failLater(tr("the downloaded file cannot be read"));
     m_queue.append(Job{ticket, path, extension.toLower(), hash});
+    m_idle->stop();
     // Reported from the event loop, as a conversion would be, so that a
     // caller can connect after asking.
     QMetaObject::invokeMethod(this, &DocumentConverter::startNext, Qt::QueuedConnection);
     return ticket;
+}
+
+void DocumentConverter::warm()
+{
+    if (isWarm() || availability() != Availability::Ready || !ensureWorkFolder())
+        return;
+    startHelper();
+    if (!isBusy())
+        m_idle->start(m_tools.idleTime);
 }
 
 void DocumentConverter::cancel(Ticket ticket)
@@ -342,7 +426,9 @@ void DocumentConverter::cancel(Ticket ticket)
     m_queue.removeIf([ticket](const Job &job) { return job.ticket == ticket; });
     if (m_running && m_running->ticket == ticket && !m_runningCancelled) {
         m_runningCancelled = true;
-        endRunningGroup();
+        // LibreOffice cannot be stopped inside a document: the helper goes,
+        // and the next document gets a fresh one.
+        endHelper();
     }
 }
 
@@ -351,13 +437,14 @@ void DocumentConverter::cancelAll()
     m_queue.clear();
     if (m_running && !m_runningCancelled) {
         m_runningCancelled = true;
-        endRunningGroup();
+        endHelper();
     }
 }
 
-void DocumentConverter::endRunningGroup()
+void DocumentConverter::endHelper()
 {
     m_timeLimit->stop();
+    m_idle->stop();
     if (!m_process || m_process->state() == QProcess::NotRunning)
         return;
 #ifdef Q_OS_UNIX
@@ -367,6 +454,44 @@ void DocumentConverter::endRunningGroup()
 #else
     m_process->kill();
 #endif
+}
+
+void DocumentConverter::startHelper()
+{
+    resetProfile();
+    m_ready = false;
+    m_replies.clear();
+    auto *process = new QProcess(this);
+    m_process = process;
+    prepareChild(*process);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    connect(process, &QProcess::readyReadStandardOutput, this, &DocumentConverter::readReplies);
+    // What LibreOffice says is kept for the reason of a crash, the last of it.
+    connect(process, &QProcess::readyReadStandardError, this, [this, process] {
+        QByteArray said = process->property("said").toByteArray() + process->readAllStandardError();
+        if (said.size() > 8192)
+            said = said.right(4096);
+        process->setProperty("said", said);
+    });
+    connect(process, &QProcess::finished, this, [this, process] {
+        if (process == m_process)
+            helperFinished();
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && process == m_process)
+            helperFinished();
+    });
+    const QString program = QFileInfo(QFileInfo(m_tools.office).canonicalFilePath()).absolutePath();
+    const QStringList command{
+        helperBinding,
+        program,
+        QUrl::fromLocalFile(sandboxProfile).toString(QUrl::FullyEncoded),
+    };
+    const QDir work(m_folder->path());
+    process->start(m_tools.bubblewrap,
+        sandboxArguments(m_tools.office, work.filePath(inName), work.filePath(outName), work.filePath(profileName),
+            command, m_tools.helper));
+    emit helperStarted();
 }
 
 void DocumentConverter::startNext()
@@ -383,76 +508,112 @@ void DocumentConverter::startNext()
         const QString in = work.filePath(inName);
         const QString out = work.filePath(outName);
         const QString input = QStringLiteral("document.") + job.extension;
-        if (!emptyFolder(in) || !emptyFolder(out) || !QFile::copy(job.source, QDir(in).filePath(input))) {
+        if (!clearFolder(in) || !clearFolder(out) || !QFile::copy(job.source, QDir(in).filePath(input))) {
             emit failed(job.ticket, tr("the downloaded file cannot be read"));
             continue;
         }
-
         m_running = job;
+        m_runningSent = false;
         m_runningCancelled = false;
         m_runningTimedOut = false;
-        auto *process = new QProcess(this);
-        m_process = process;
-        prepareChild(*process);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->setStandardInputFile(QProcess::nullDevice());
-        connect(process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
-            finishRunning(exitCode, status == QProcess::CrashExit);
-        });
-        connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
-                finishRunning(-1, true);
-        });
-        const QStringList office{
-            m_tools.office,
-            QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
-            QStringLiteral("--nologo"), QStringLiteral("--nodefault"), QStringLiteral("--nolockcheck"),
-            QStringLiteral("--nofirststartwizard"),
-            QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(sandboxProfile).toString(QUrl::FullyEncoded),
-            QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-            QStringLiteral("--outdir"), sandboxOut,
-            sandboxIn + u'/' + input,
-        };
         emit started(job.ticket);
+        // The time counts from here: a helper that hangs while it starts
+        // is given up as one that hangs in the document.
         m_timeLimit->start(m_tools.timeLimit);
-        process->start(m_tools.bubblewrap,
-            sandboxArguments(m_tools.office, in, out, work.filePath(profileName), office));
+        if (!isWarm())
+            startHelper();
+        sendRunning();
+    }
+    if (!isBusy() && isWarm())
+        m_idle->start(m_tools.idleTime);
+}
+
+void DocumentConverter::sendRunning()
+{
+    if (!m_running || m_runningSent || !m_ready || !m_process)
+        return;
+    m_runningSent = true;
+    // The document's own name goes into the PDF as its title, which is what
+    // the viewer shows of it.
+    const QByteArray title = QFileInfo(m_running->source).fileName().toUtf8().toHex();
+    m_process->write("convert " + m_running->extension.toLatin1() + ' ' + title + '\n');
+}
+
+void DocumentConverter::readReplies()
+{
+    if (!m_process)
+        return;
+    m_replies += m_process->readAllStandardOutput();
+    int end;
+    while ((end = m_replies.indexOf('\n')) >= 0) {
+        const QByteArray line = m_replies.left(end).trimmed();
+        m_replies.remove(0, end + 1);
+        if (line == "ready") {
+            m_ready = true;
+            emit helperReady();
+            sendRunning();
+        } else if (m_running && m_runningSent) {
+            finishRunning(line);
+        }
     }
 }
 
-void DocumentConverter::finishRunning(int exitCode, bool crashed)
+void DocumentConverter::finishRunning(const QByteArray &reply)
 {
-    if (!m_running || !m_process)
-        return;
     m_timeLimit->stop();
+    const Job job = *m_running;
+    m_running.reset();
+    const QDir work(m_folder->path());
+    const QString produced = work.filePath(outName + QStringLiteral("/document.pdf"));
+    if (reply == "ok" && QFileInfo(produced).size() > 0 && QFile::rename(produced, outputFor(job.hash))) {
+        m_done.insert(job.hash, outputFor(job.hash));
+        emit converted(job.ticket, outputFor(job.hash));
+    } else if (reply.startsWith("fail ") && reply.contains("loadComponentFromURL")) {
+        emit failed(job.ticket, tr("LibreOffice cannot read it"));
+    } else {
+        const QString detail = QString::fromUtf8(reply.mid(5)).trimmed();
+        emit failed(job.ticket, detail.isEmpty() ? tr("LibreOffice cannot read it") : detail);
+    }
+    // Nothing of one document stays for the next to find.
+    clearFolder(work.filePath(inName));
+    clearFolder(work.filePath(outName));
+    startNext();
+}
+
+void DocumentConverter::helperFinished()
+{
     QProcess *process = m_process;
     m_process = nullptr;
-    const QString detail = lastLines(process->readAll());
+    m_ready = false;
+    m_timeLimit->stop();
+    m_idle->stop();
+    const QString detail = lastLine(process->property("said").toByteArray() + process->readAllStandardError());
     const bool failedToStart = process->error() == QProcess::FailedToStart;
     const QString startError = process->errorString();
     process->deleteLater();
-    const Job job = *m_running;
-    m_running.reset();
+    emit helperEnded();
 
-    const QString produced = QDir(m_folder->path()).filePath(outName + QStringLiteral("/document.pdf"));
-    if (m_runningCancelled || m_runningTimedOut)
-        resetProfile();
-    if (m_runningCancelled) {
-        // Reported to nobody: the one who cancelled knows.
-    } else if (m_runningTimedOut) {
-        emit failed(job.ticket, tr("the conversion took longer than %1 seconds")
-            .arg(std::chrono::duration_cast<std::chrono::seconds>(m_tools.timeLimit).count()));
-    } else if (failedToStart) {
-        emit failed(job.ticket, tr("the converter could not be started (%1)").arg(startError));
-    } else if (QFileInfo(produced).size() > 0 && QFile::rename(produced, outputFor(job.hash))) {
-        m_done.insert(job.hash, outputFor(job.hash));
-        emit converted(job.ticket, outputFor(job.hash));
-    } else if (crashed || exitCode != 0) {
-        resetProfile();
-        emit failed(job.ticket, detail.isEmpty() ? tr("the converter stopped unexpectedly")
-                                                 : tr("the converter stopped unexpectedly (%1)").arg(detail));
-    } else {
-        emit failed(job.ticket, tr("LibreOffice cannot read it"));
+    if (m_running) {
+        const Job job = *m_running;
+        m_running.reset();
+        if (m_runningCancelled) {
+            // Reported to nobody: the one who cancelled knows.
+        } else if (m_runningTimedOut) {
+            emit failed(job.ticket, tr("the conversion took longer than %1 seconds")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(m_tools.timeLimit).count()));
+        } else if (failedToStart) {
+            emit failed(job.ticket, tr("the converter could not be started (%1)").arg(startError));
+        } else {
+            emit failed(job.ticket, detail.isEmpty() ? tr("the converter stopped unexpectedly")
+                                                     : tr("the converter stopped unexpectedly (%1)").arg(detail));
+        }
+    }
+    // Whatever the ended helper wrote goes with it.
+    if (m_folder) {
+        const QDir work(m_folder->path());
+        emptyFolder(work.filePath(profileName));
+        clearFolder(work.filePath(inName));
+        clearFolder(work.filePath(outName));
     }
     startNext();
 }

@@ -1,6 +1,9 @@
 #include "preview/DocumentKind.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <array>
 #include <utility>
@@ -41,6 +44,21 @@ QString previewExtension(const QString &mimeType, const QString &fileName)
             return suffix;
     }
     return {};
+}
+
+bool asksForPreviewedKind(const QUrl &address)
+{
+    static const QRegularExpression term(QStringLiteral("(?:^|[\\s+])filetype:([a-z]+)(?:$|[\\s+])"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString q = QUrlQuery(address).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+    for (auto it = term.globalMatch(q); it.hasNext();) {
+        const QString kind = it.next().captured(1).toLower();
+        for (const char *extension : extensions) {
+            if (kind == QLatin1String(extension))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace DocumentKind

@@ -2,10 +2,16 @@
 
 #include <QString>
 
+class QUrl;
+
 namespace DocumentKind {
 
 // The extension ("docx") under which a document of this Content-Type or,
 // failing that, this file name can be previewed; empty when it cannot.
 QString previewExtension(const QString &mimeType, const QString &fileName);
+
+// The address asks for documents of a kind that is previewed: its query's q
+// holds a term such as "filetype:doc", as a results page's does.
+bool asksForPreviewedKind(const QUrl &address);
 
 } // namespace DocumentKind

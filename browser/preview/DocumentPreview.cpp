@@ -139,6 +139,10 @@ void DocumentPreview::pageLoadingChanged(const QWebEngineLoadingInfo &info)
 {
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && !PreviewScheme::isPreview(info.url()))
         cancel();
+    // Results for office documents: LibreOffice gets ready while the user
+    // reads them.
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && DocumentKind::asksForPreviewedKind(info.url()))
+        m_converter->warm();
 }
 
 void DocumentPreview::considerDownload(Download *download)
@@ -154,6 +158,8 @@ void DocumentPreview::considerDownload(Download *download)
         tellOnce(availability);
         return;
     }
+    // Ready by the time the download is saved.
+    m_converter->warm();
     QPointer<Download> watched(download);
     connect(download, &Download::finished, this, [this, watched, extension] {
         if (watched)
@@ -273,8 +279,8 @@ void DocumentPreview::tellOnce(DocumentConverter::Availability availability)
     m_told = true;
     if (availability == DocumentConverter::Availability::NoOffice) {
         m_noteText->setText(tr("Word, Excel, PowerPoint and RTF documents can be shown here once LibreOffice is "
-                               "installed: sudo apt install libreoffice-writer-nogui libreoffice-calc-nogui "
-                               "libreoffice-impress-nogui bubblewrap"));
+                               "installed: sudo apt install libreoffice-writer libreoffice-calc "
+                               "libreoffice-impress bubblewrap"));
     } else {
         m_noteText->setText(tr("Previews of documents are off: %1.").arg(m_converter->unavailableReason()));
     }

@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
 """The real program, driven as a user would: each office document clicked on
 a results page is saved to Downloads and shown in place in the engine's PDF
-viewer, reading what the document says; one that cannot be read is only
-saved; a slow conversion ends, its whole process group with it, when the user
-searches again; and once the window is closed nothing of the conversions is
-left in the temporary folder, nor any of their processes.
-
-One program run converts all the documents, so LibreOffice's slow first
-start is paid once."""
+viewer, reading what the document says, every kind by the one LibreOffice
+kept warm, which starts at the first click and not before; one that cannot
+be read is only saved; a slow conversion ends, its whole process group with
+it, when the user searches again; LibreOffice killed in the middle of a
+document leaves that one unpreviewed and the next previews; and once the
+window is closed nothing of the conversions is left in the temporary folder,
+nor any of their processes."""
 
 import argparse
 import filecmp
 import os
+import signal
 import tempfile
 import time
 import unittest
@@ -25,27 +26,6 @@ OPTIONS = None
 PORT_WAIT = 300
 
 
-def processes_with(marker):
-    count = 0
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                if marker in Path(f"/proc/{entry}/cmdline").read_bytes():
-                    count += 1
-            except OSError:
-                pass
-    return count
-
-
-# The stand-in LibreOffice's sleeps, numbered with this test's process id so
-# that another run of it on the machine at the same time never counts here.
-SLEEPS = [f"{seconds}.{os.getpid()}" for seconds in (305, 306)]
-
-
-def slow_processes():
-    return sum(processes_with(sleep.encode() + b"\0") for sleep in SLEEPS)
-
-
 class DocumentPreview(driver.ProgramTestCase):
     @classmethod
     def setUpClass(cls):
@@ -57,9 +37,9 @@ class DocumentPreview(driver.ProgramTestCase):
         cls.site.stop()
         cls.scratch.cleanup()
 
-    def start_program(self, path_first=None):
+    def start_program(self):
         tmpdir = tempfile.mkdtemp(prefix="tmp.", dir=self.scratch.name)
-        program = self.start([OPTIONS.program], env={"TMPDIR": tmpdir}, path_first=path_first)
+        program = self.start([OPTIONS.program], env={"TMPDIR": tmpdir})
         window = program.wait_for_window()
         driver.wait_maximised(window)
         driver.activate(window)
@@ -78,9 +58,16 @@ class DocumentPreview(driver.ProgramTestCase):
         left = sorted(str(p.relative_to(tmpdir)) for p in Path(tmpdir).rglob("*"))
         self.assertEqual([p for p in left if p.startswith("quillora-preview")], [], "left in the temporary folder")
 
+    def wait_for_no_helper(self, program):
+        driver.wait_until("the converter's helper to end", lambda: preview.converter_helpers(program) == [])
+
     def test_each_document_is_saved_and_previewed(self):
         program, window, tmpdir = self.start_program()
+        # Nothing of the converter runs before a document is clicked (the
+        # start page is no results page for office documents).
+        self.assertEqual(preview.converter_helpers(program), [])
         downloads = Path(program.home) / "Downloads"
+        helpers = set()
         for name, phrase in preview.DOCUMENTS:
             with self.subTest(document=name):
                 made = len(preview.converted_pdfs(tmpdir))
@@ -98,25 +85,41 @@ class DocumentPreview(driver.ProgramTestCase):
                 pdfs = preview.converted_pdfs(tmpdir)
                 self.assertEqual(len(pdfs), made + 1)
                 self.assertIn(phrase, preview.pdf_text(pdfs[-1]))
+                helpers.update(preview.converter_helpers(program))
                 self.search_again(window)
                 driver.wait_until("the list of documents again", lambda: preview.links_on_screen(window))
+        # One warm helper converted every kind: a spreadsheet, a
+        # presentation, a text document and an RTF.
+        self.assertEqual(len(helpers), 1, helpers)
         self.close_and_check_nothing_left(program, window, tmpdir)
+        self.assertEqual(preview.converter_helpers(program), [])
 
     def test_a_new_search_ends_a_slow_conversion(self):
-        # A stand-in LibreOffice that never finishes, with a child that
-        # outlives its launcher as soffice's does.
-        office = Path(self.scratch.name) / "slow-office" / "program"
-        office.mkdir(parents=True, exist_ok=True)
-        (office / "soffice").write_text(f"#!/bin/sh\n(sleep {SLEEPS[0]} & wait) &\nexec sleep {SLEEPS[1]}\n")
-        (office / "soffice").chmod(0o755)
-        program, window, tmpdir = self.start_program(path_first=office)
-        preview.click_document(window, "report.docx")
-        driver.wait_until("the conversion to run",
-                          lambda: slow_processes() == 2)
+        program, window, tmpdir = self.start_program()
+        preview.click_document(window, preview.LONG)
+        driver.wait_until("the conversion to run", lambda: preview.converting(tmpdir) and preview.converter_helpers(program))
         self.search_again(window)
-        driver.wait_until("the conversion's processes to end",
-                          lambda: slow_processes() == 0)
+        self.wait_for_no_helper(program)
+        self.assertFalse(preview.converting(tmpdir))
         self.assertTrue(program.running())
+        self.close_and_check_nothing_left(program, window, tmpdir)
+
+    def test_killed_in_the_middle_the_next_document_previews(self):
+        program, window, tmpdir = self.start_program()
+        preview.click_document(window, preview.LONG)
+        driver.wait_until("the conversion to run", lambda: preview.converting(tmpdir) and preview.converter_helpers(program))
+        [killed] = preview.converter_helpers(program)
+        os.kill(killed, signal.SIGKILL)
+        self.wait_for_no_helper(program)
+        driver.wait_until("the conversion given up", lambda: not preview.converting(tmpdir))
+        self.assertEqual(preview.converted_pdfs(tmpdir), [])
+        self.assertTrue(preview.links_on_screen(window))
+
+        preview.click_document(window, "slide.pptx")
+        preview.wait_for_preview_on_screen(window)
+        [pdf] = preview.converted_pdfs(tmpdir)
+        self.assertIn("Lighthouse keepers slide", preview.pdf_text(pdf))
+        self.assertNotIn(killed, preview.converter_helpers(program))
         self.close_and_check_nothing_left(program, window, tmpdir)
 
 

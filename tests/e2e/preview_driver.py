@@ -25,6 +25,20 @@ DOCUMENTS = [
     ("cut-short.docx", None),
 ]
 
+# A long text document, many seconds of work for LibreOffice: a conversion
+# still running when the test ends it. Listed after the others.
+LONG = "long.rtf"
+
+
+def long_rtf(paragraphs=60000):
+    body = "".join(f"Paragraph {i} of a long document, which takes LibreOffice a while to lay out.\\par\n"
+                   for i in range(paragraphs))
+    return ("{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0\n" + body + "}\n").encode()
+
+
+# The rows of the list page.
+ROWS = [name for name, _ in DOCUMENTS] + [LONG]
+
 CONTENT_TYPES = {
     ".docx": "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
     ".xlsx": "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
@@ -36,9 +50,9 @@ CONTENT_TYPES = {
 
 def links_page():
     rows = "".join(
-        f'<a href="/docs/{name}" style="display:block;height:{100 // len(DOCUMENTS)}vh;'
+        f'<a href="/docs/{name}" style="display:block;height:calc(100vh / {len(ROWS)});'
         f'background:{"#cde" if i % 2 else "#edc"}">{name}</a>'
-        for i, (name, _) in enumerate(DOCUMENTS))
+        for i, name in enumerate(ROWS))
     return f"<!doctype html><title>Documents</title><body style=\"margin:0\">{rows}</body>"
 
 
@@ -49,12 +63,19 @@ def pages():
     served = {"/search/quillora.html": page, "/search/quilloraresult.html": page}
     for name, _ in DOCUMENTS:
         served[f"/docs/{name}"] = (CONTENT_TYPES[Path(name).suffix], (FIXTURES / name).read_bytes())
+    served[f"/docs/{LONG}"] = (CONTENT_TYPES[".rtf"], long_rtf())
     return served
 
 
 def _column(x, y, height):
     """(r, g, b) of each screen pixel of a column, top down, 0-255."""
     out = driver.run("import", "-window", "root", "-crop", f"1x{height}+{x}+{y}", "-depth", "8", "rgb:-")
+    return [tuple(out[i:i + 3]) for i in range(0, len(out) - 2, 3)]
+
+
+def _row(x, y, width):
+    """(r, g, b) of each screen pixel of a row, left to right, 0-255."""
+    out = driver.run("import", "-window", "root", "-crop", f"{width}x1+{x}+{y}", "-depth", "8", "rgb:-")
     return [tuple(out[i:i + 3]) for i in range(0, len(out) - 2, 3)]
 
 
@@ -76,14 +97,14 @@ def page_area(window):
 
 def click_document(window, name):
     """Clicks the document's row on the list page."""
-    index = [n for n, _ in DOCUMENTS].index(name)
+    index = ROWS.index(name)
     x, top, width, height = page_area(window)
     # The rows fill the page's height from its top, which is a little above
     # page_area's; aim at the middle of the row.
     _, wy, _, wh = driver.window_area(window)
     view_top = wy + 200
     view_height = wh - 200 - 20
-    row = view_height / len(DOCUMENTS)
+    row = view_height / len(ROWS)
     driver.click_at(x + width // 4, int(view_top + row * index + row / 2))
 
 
@@ -119,3 +140,24 @@ def converted_pdfs(tmpdir):
 
 def pdf_text(path):
     return " ".join(driver.run("pdftotext", str(path), "-").decode(errors="replace").split())
+
+
+HELPER = b"/tmp/bin/quillora-preview-helper\0"
+
+
+def converter_helpers(program):
+    """The converter's helper processes (LibreOffice, kept warm) the program
+    runs, by process id: the ones started as the helper inside the sandbox."""
+    helpers = []
+    for pid in program.processes():
+        try:
+            if Path(f"/proc/{pid}/cmdline").read_bytes().startswith(HELPER):
+                helpers.append(pid)
+        except OSError:
+            pass
+    return helpers
+
+
+def converting(tmpdir):
+    """A document has been handed to the converter and is not done."""
+    return any(Path(tmpdir).glob("quillora-preview-*/in/document.*"))

@@ -163,6 +163,8 @@ class DebianPackage(unittest.TestCase):
                 files.add(parts[5].removeprefix("./").split(" -> ")[0])
         required = {
             "usr/bin/quillora",
+            # the document converter's own process, started by the program
+            "usr/lib/quillora/quillora-preview-helper",
             "usr/share/applications/io.github.corvinte.quillora.desktop",
             "usr/share/metainfo/io.github.corvinte.quillora.metainfo.xml",
             "usr/share/icons/hicolor/scalable/apps/quillora.svg",
@@ -180,11 +182,13 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(result.returncode, 0, f"lintian could not check the package:\n{result.stderr}")
 
     def test_installed_program_is_hardened(self):
-        program = os.path.join(self.root, "usr/bin/quillora")
-        result = run([sys.executable, os.path.join(HERE, "check_hardening.py"), "--any-functions", program])
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        sections = run(["readelf", "--section-headers", "--wide", program]).stdout
-        self.assertNotRegex(sections, r"\s\.comment\s", "the compilers' .comment section, stripped")
+        for installed in ("usr/bin/quillora", "usr/lib/quillora/quillora-preview-helper"):
+            with self.subTest(program=installed):
+                program = os.path.join(self.root, installed)
+                result = run([sys.executable, os.path.join(HERE, "check_hardening.py"), "--any-functions", program])
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                sections = run(["readelf", "--section-headers", "--wide", program]).stdout
+                self.assertNotRegex(sections, r"\s\.comment\s", "the compilers' .comment section, stripped")
 
     def test_copyright_is_machine_readable_and_names_the_metainfo_licences(self):
         with open(os.path.join(self.root, "usr/share/doc/quillora/copyright"), encoding="utf-8") as f:

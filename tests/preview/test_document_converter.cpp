@@ -51,7 +51,7 @@ bool writeProgram(const QString &path, const QByteArray &script)
     return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-// An argument of the stand-in office's sleeps, numbered with this test's
+// An argument of the stand-in helper's sleeps, numbered with this test's
 // process id, so that another run of this test on the machine at the same
 // time (another build tree's) never counts here.
 QByteArray sleepArgument(int seconds)
@@ -59,10 +59,64 @@ QByteArray sleepArgument(int seconds)
     return QByteArray::number(seconds) + '.' + QByteArray::number(QCoreApplication::applicationPid());
 }
 
-// The stand-in office's processes (slowTools()) still running.
+// The stand-in helper's processes (slowTools()) still running.
 int slowProcesses()
 {
     return processesWith(sleepArgument(301) + '\0') + processesWith(sleepArgument(302) + '\0');
+}
+
+// The processes of a process group, by id.
+QList<qint64> groupMembers(qint64 group)
+{
+    QList<qint64> members;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid pgrp ...: the name may hold spaces.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (group > 0 && fields.size() > 2 && fields[2].toLongLong() == group)
+            members.append(entry.toLongLong());
+    }
+    return members;
+}
+
+// The helper itself among its sandbox's processes: the one started as it.
+qint64 helperProcess(qint64 group)
+{
+    for (qint64 pid : groupMembers(group)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().startsWith(DocumentConverter::helperInSandbox().toUtf8() + '\0'))
+            return pid;
+    }
+    return 0;
+}
+
+// Everything in the sandbox's own temporary folder (its profile with it),
+// as the helper sees it, but for the two folders the converter fills.
+QStringList sandboxFiles(qint64 helper)
+{
+    QStringList files;
+    const QString root = QStringLiteral("/proc/%1/root/tmp").arg(helper);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next().mid(root.size());
+        if (!path.startsWith(QLatin1String("/in")) && !path.startsWith(QLatin1String("/out")))
+            files.append(path);
+    }
+    files.sort();
+    return files;
+}
+
+// A long text document, some seconds of work for LibreOffice.
+QByteArray longRtf(int paragraphs)
+{
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0\n";
+    for (int i = 0; i < paragraphs; ++i)
+        rtf += "Paragraph " + QByteArray::number(i) + " of a long document, which takes LibreOffice a while to lay out.\\par\n";
+    return rtf + "}\n";
 }
 
 struct Result {
@@ -81,6 +135,8 @@ private slots:
 
     void previewExtension_data();
     void previewExtension();
+    void asksForPreviewedKind_data();
+    void asksForPreviewedKind();
 
     void sandboxConfinesTheConverter();
     void convertsEachKindOneAtATime();
@@ -89,15 +145,18 @@ private slots:
     void cancelEndsTheWholeGroup();
     void timeLimitEndsTheWholeGroup();
     void cancelledQueuedTicketIsNeverReported();
+    void warmHelperServesTheNextDocuments();
+    void documentsLeaveNothingForTheNext();
+    void crashFailsOnlyThatDocument();
+    void idleHelperEnds();
     void unavailableTools_data();
     void unavailableTools();
     void workFolderIsRemovedWithTheConverter();
     void leftoversOfEndedRunsAreRemoved();
 
 private:
-    // A stand-in for soffice that starts a child outliving its launcher, as
-    // soffice does, and never finishes. It sits outside /usr, so the sandbox
-    // binds its folder.
+    // A stand-in for the helper that is ready at once, then starts a child
+    // outliving it on the first document and never finishes.
     DocumentConverter::Tools slowTools(std::chrono::milliseconds limit);
 
     QTemporaryDir m_scratch;
@@ -113,6 +172,7 @@ void TestDocumentConverter::initTestCase()
     const DocumentConverter::Tools tools = DocumentConverter::Tools::fromSystem();
     QVERIFY2(!tools.office.isEmpty(), "LibreOffice (soffice) must be installed: scripts/setup installs it");
     QVERIFY2(!tools.bubblewrap.isEmpty(), "bubblewrap must be installed: scripts/setup installs it");
+    QVERIFY2(!tools.helper.isEmpty(), "the build's lib/quillora/quillora-preview-helper must be built");
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "poppler-utils is needed");
     m_real = std::make_unique<DocumentConverter>(tools);
     QCOMPARE(m_real->availability(), DocumentConverter::Availability::Ready);
@@ -154,6 +214,31 @@ void TestDocumentConverter::previewExtension()
     QFETCH(QString, fileName);
     QFETCH(QString, expected);
     QCOMPARE(DocumentKind::previewExtension(mimeType, fileName), expected);
+}
+
+void TestDocumentConverter::asksForPreviewedKind_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("expected");
+
+    const QString results = QStringLiteral("http://quillora.example/search/quilloraresult.html?cx=1&cof=FORID%3A11&q=");
+    QTest::newRow("Word") << results + "tide+tables+filetype%3Adoc" << true;
+    QTest::newRow("Excel, spaces as %20") << results + "tides%20filetype%3Axls" << true;
+    QTest::newRow("PowerPoint, upper case") << results + "FILETYPE%3APPT" << true;
+    QTest::newRow("RTF alone") << results + "filetype%3Artf" << true;
+    QTest::newRow("docx typed by the user") << results + "filetype%3Adocx+report" << true;
+    QTest::newRow("PDF") << results + "tides+filetype%3Apdf" << false;
+    QTest::newRow("no type") << results + "tides" << false;
+    QTest::newRow("only part of a word") << results + "notfiletype%3Adoc" << false;
+    QTest::newRow("a kind that is not previewed") << results + "filetype%3Adocument" << false;
+    QTest::newRow("in another query item") << "http://quillora.example/page?title=filetype%3Adoc" << false;
+}
+
+void TestDocumentConverter::asksForPreviewedKind()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, expected);
+    QCOMPARE(DocumentKind::asksForPreviewedKind(QUrl(address)), expected);
 }
 
 // What a hostile document could reach, tried from inside the very sandbox
@@ -268,11 +353,11 @@ void TestDocumentConverter::unreadableDocumentFails()
 DocumentConverter::Tools TestDocumentConverter::slowTools(std::chrono::milliseconds limit)
 {
     DocumentConverter::Tools tools = DocumentConverter::Tools::fromSystem();
-    tools.office = m_scratch.filePath(QStringLiteral("slow-office/program/soffice"));
+    tools.helper = m_scratch.filePath(QStringLiteral("slow-helper"));
     tools.timeLimit = limit;
-    // The child detaches from its launcher and keeps running, as soffice.bin does.
-    writeProgram(tools.office,
-        "#!/bin/sh\n(sleep " + sleepArgument(301) + " & wait) &\nexec sleep " + sleepArgument(302) + "\n");
+    // The child detaches from its parent and keeps running.
+    writeProgram(tools.helper,
+        "#!/bin/sh\necho ready\nread line\n(sleep " + sleepArgument(301) + " & wait) &\nexec sleep " + sleepArgument(302) + "\n");
     return tools;
 }
 
@@ -305,6 +390,13 @@ void TestDocumentConverter::timeLimitEndsTheWholeGroup()
     QCOMPARE(failed[0][0].value<DocumentConverter::Ticket>(), ticket);
     QCOMPARE(failed[0][1].toString(), QStringLiteral("the conversion took longer than 2 seconds"));
     QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 120000);
+    QTRY_VERIFY(!converter.isWarm());
+
+    // The next document gets a helper of its own.
+    converter.convert(fixture(QStringLiteral("report.docx")), QStringLiteral("docx"));
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 2, 120000);
+    converter.cancelAll();
+    QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 120000);
 }
 
 void TestDocumentConverter::cancelledQueuedTicketIsNeverReported()
@@ -326,20 +418,166 @@ void TestDocumentConverter::cancelledQueuedTicketIsNeverReported()
     QTRY_COMPARE_WITH_TIMEOUT(slowProcesses(), 0, 120000);
 }
 
+// Made ready before the first document, the helper is the one that converts
+// every kind after it, with its LibreOffice already started.
+void TestDocumentConverter::warmHelperServesTheNextDocuments()
+{
+    DocumentConverter converter;
+    QSignalSpy ready(&converter, &DocumentConverter::helperReady);
+    QSignalSpy helpers(&converter, &DocumentConverter::helperStarted);
+    QSignalSpy converted(&converter, &DocumentConverter::converted);
+    QSignalSpy failed(&converter, &DocumentConverter::failed);
+    QVERIFY(!converter.isWarm());
+    converter.warm();
+    QVERIFY(converter.isWarm());
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 120000);
+    const qint64 group = converter.processGroup();
+    QVERIFY(group > 0);
+    converter.warm();
+    QCOMPARE(helpers.size(), 1);
+
+    const struct {
+        const char *file;
+        const char *phrase;
+    } cases[] = {
+        {"tides.xlsx", "Tide table"},
+        {"slide.pptx", "Lighthouse keepers slide"},
+        {"report.docx", "Orchard harvest figures for the Word preview."},
+        {"recipes.rtf", "Marmalade recipes in rich text."},
+    };
+    for (const auto &c : cases) {
+        const QString name = QLatin1String(c.file);
+        converted.clear();
+        converter.convert(fixture(name), QFileInfo(name).suffix());
+        QTRY_COMPARE_WITH_TIMEOUT(converted.size() + failed.size(), 1, 120000);
+        QVERIFY2(failed.isEmpty(), qPrintable(name + u' ' + failed.value(0).value(1).toString()));
+        const QString pdf = converted[0][1].toString();
+        QVERIFY2(pdfText(pdf).contains(QLatin1String(c.phrase)), qPrintable(name + QStringLiteral(": ") + pdfText(pdf)));
+        // The viewer names the preview by its title: the document's own name.
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished(30000));
+        const QString title = QString::fromUtf8(info.readAllStandardOutput()).section(QStringLiteral("Title:"), 1).section(u'\n', 0, 0).trimmed();
+        QCOMPARE(title, name);
+        QCOMPARE(converter.processGroup(), group);
+    }
+    QCOMPARE(helpers.size(), 1);
+    QCOMPARE(ready.size(), 1);
+}
+
+// What LibreOffice writes while it converts one document (copies, pictures,
+// profile entries) is gone before the next one is loaded, and the next
+// document is never given the one before.
+void TestDocumentConverter::documentsLeaveNothingForTheNext()
+{
+    DocumentConverter converter;
+    QSignalSpy ready(&converter, &DocumentConverter::helperReady);
+    QSignalSpy converted(&converter, &DocumentConverter::converted);
+    converter.warm();
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 120000);
+    const qint64 helper = helperProcess(converter.processGroup());
+    QVERIFY(helper > 0);
+    const QStringList before = sandboxFiles(helper);
+    QVERIFY2(before.contains(QStringLiteral("/profile/user/registrymodifications.xcu")), qPrintable(before.join(u' ')));
+
+    const QDir work(converter.workFolder());
+    for (const char *file : {"slide.pptx", "tides.xlsx", "report.docx"}) {
+        const QString name = QLatin1String(file);
+        converted.clear();
+        converter.convert(fixture(name), QFileInfo(name).suffix());
+        QTRY_COMPARE_WITH_TIMEOUT(converted.size(), 1, 120000);
+        QCOMPARE(sandboxFiles(helper), before);
+        QCOMPARE(work.entryList({QStringLiteral("in/*"), QStringLiteral("out/*")}, QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(work.filePath(QStringLiteral("in"))).isEmpty(), true);
+        QCOMPARE(QDir(work.filePath(QStringLiteral("out"))).isEmpty(), true);
+    }
+    QCOMPARE(helperProcess(converter.processGroup()), helper);
+}
+
+// LibreOffice killed in the middle of a document: that document fails, and
+// the next one is converted by a fresh helper.
+void TestDocumentConverter::crashFailsOnlyThatDocument()
+{
+    const QString longDocument = m_scratch.filePath(QStringLiteral("long.rtf"));
+    {
+        QFile file(longDocument);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(longRtf(60000));
+    }
+    DocumentConverter converter;
+    QSignalSpy ready(&converter, &DocumentConverter::helperReady);
+    QSignalSpy ended(&converter, &DocumentConverter::helperEnded);
+    QSignalSpy converted(&converter, &DocumentConverter::converted);
+    QSignalSpy failed(&converter, &DocumentConverter::failed);
+    converter.warm();
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 120000);
+    const qint64 group = converter.processGroup();
+    const qint64 helper = helperProcess(group);
+    QVERIFY(helper > 0);
+
+    const auto crashed = converter.convert(longDocument, QStringLiteral("rtf"));
+    // Killed once it is working on the document.
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(converter.workFolder() + QStringLiteral("/in")).exists(QStringLiteral("document.rtf")), 30000);
+    QTest::qWait(300);
+    QCOMPARE(::kill(static_cast<pid_t>(helper), SIGKILL), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 60000);
+    QCOMPARE(converted.size(), 0);
+    QCOMPARE(failed[0][0].value<DocumentConverter::Ticket>(), crashed);
+    QVERIFY2(failed[0][1].toString().startsWith(QLatin1String("the converter stopped unexpectedly")),
+        qPrintable(failed[0][1].toString()));
+    QCOMPARE(ended.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(groupMembers(group).size(), 0, 30000);
+
+    const auto next = converter.convert(fixture(QStringLiteral("recipes.rtf")), QStringLiteral("rtf"));
+    QTRY_COMPARE_WITH_TIMEOUT(converted.size(), 1, 120000);
+    QCOMPARE(converted[0][0].value<DocumentConverter::Ticket>(), next);
+    QVERIFY(pdfText(converted[0][1].toString()).contains(QLatin1String("Marmalade recipes in rich text.")));
+    QVERIFY(converter.processGroup() != group);
+    QCOMPARE(failed.size(), 1);
+}
+
+// Left without work, the helper ends with its whole group; a later document
+// starts a new one.
+void TestDocumentConverter::idleHelperEnds()
+{
+    DocumentConverter::Tools tools = DocumentConverter::Tools::fromSystem();
+    tools.idleTime = 1500ms;
+    DocumentConverter converter(tools);
+    QSignalSpy ready(&converter, &DocumentConverter::helperReady);
+    QSignalSpy ended(&converter, &DocumentConverter::helperEnded);
+    QSignalSpy converted(&converter, &DocumentConverter::converted);
+    converter.convert(fixture(QStringLiteral("recipes.rtf")), QStringLiteral("rtf"));
+    QTRY_COMPARE_WITH_TIMEOUT(converted.size(), 1, 120000);
+    const qint64 group = converter.processGroup();
+    QVERIFY(group > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
+    QVERIFY(!converter.isWarm());
+    QTRY_COMPARE_WITH_TIMEOUT(groupMembers(group).size(), 0, 30000);
+    // The profile goes with the helper.
+    QVERIFY(QDir(converter.workFolder() + QStringLiteral("/profile")).isEmpty());
+
+    converter.convert(fixture(QStringLiteral("slide.pptx")), QStringLiteral("pptx"));
+    QTRY_COMPARE_WITH_TIMEOUT(converted.size(), 2, 120000);
+    QCOMPARE(ready.size(), 2);
+}
+
 void TestDocumentConverter::unavailableTools_data()
 {
     QTest::addColumn<QByteArray>("bubblewrap");
     QTest::addColumn<bool>("office");
+    QTest::addColumn<bool>("helper");
     QTest::addColumn<DocumentConverter::Availability>("expected");
     QTest::addColumn<QString>("reason");
 
     const QByteArray refusing = "#!/bin/sh\necho 'bwrap: No permissions to creating new namespace' >&2\nexit 1\n";
-    QTest::newRow("no LibreOffice") << QByteArray("real") << false << DocumentConverter::Availability::NoOffice
+    QTest::newRow("no LibreOffice") << QByteArray("real") << false << true << DocumentConverter::Availability::NoOffice
                                     << "LibreOffice is not installed";
-    QTest::newRow("no bubblewrap") << QByteArray() << true << DocumentConverter::Availability::NoSandbox
+    QTest::newRow("no helper") << QByteArray("real") << true << false << DocumentConverter::Availability::NoOffice
+                               << "the converter (quillora-preview-helper) is not installed beside the program";
+    QTest::newRow("no bubblewrap") << QByteArray() << true << true << DocumentConverter::Availability::NoSandbox
                                    << "bubblewrap (bwrap), the sandbox for the converter, is not installed";
     QTest::newRow("bubblewrap refused by the system")
-        << refusing << true << DocumentConverter::Availability::NoSandbox
+        << refusing << true << true << DocumentConverter::Availability::NoSandbox
         << "the converter's sandbox cannot run here (bwrap: No permissions to creating new namespace)";
 }
 
@@ -347,12 +585,15 @@ void TestDocumentConverter::unavailableTools()
 {
     QFETCH(QByteArray, bubblewrap);
     QFETCH(bool, office);
+    QFETCH(bool, helper);
     QFETCH(DocumentConverter::Availability, expected);
     QFETCH(QString, reason);
 
     DocumentConverter::Tools tools = DocumentConverter::Tools::fromSystem();
     if (!office)
         tools.office.clear();
+    if (!helper)
+        tools.helper.clear();
     if (bubblewrap.isEmpty()) {
         tools.bubblewrap.clear();
     } else if (bubblewrap != "real") {

@@ -31,6 +31,8 @@
 #include <memory>
 #include <utility>
 
+#include <signal.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -61,7 +63,7 @@ QString pdfText(const QString &pdf)
     return QString::fromUtf8(process.readAllStandardOutput()).simplified();
 }
 
-// An argument of the stand-in office's sleeps, numbered with this test's
+// An argument of the stand-in helper's sleeps, numbered with this test's
 // process id, so that another run of this test on the machine at the same
 // time (another build tree's) never counts here.
 QByteArray sleepArgument(int seconds)
@@ -69,10 +71,36 @@ QByteArray sleepArgument(int seconds)
     return QByteArray::number(seconds) + '.' + QByteArray::number(QCoreApplication::applicationPid());
 }
 
-// The stand-in office's processes still running.
+// The stand-in helper's processes still running.
 int slowProcesses()
 {
     return processesWith(sleepArgument(303) + '\0') + processesWith(sleepArgument(304) + '\0');
+}
+
+// The converter's helper among the processes of its group.
+qint64 helperIn(qint64 group)
+{
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (group > 0 && fields.size() > 2 && fields[2].toLongLong() == group
+            && cmdline.readAll().startsWith(DocumentConverter::helperInSandbox().toUtf8() + '\0'))
+            return entry.toLongLong();
+    }
+    return 0;
+}
+
+// A long text document, many seconds of work for LibreOffice.
+QByteArray longRtf()
+{
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0\n";
+    for (int i = 0; i < 60000; ++i)
+        rtf += "Paragraph " + QByteArray::number(i) + " of a long document, which takes LibreOffice a while to lay out.\\par\n";
+    return rtf + "}\n";
 }
 
 void screenshot(const QString &name)
@@ -103,7 +131,9 @@ private slots:
     void keyboardStaysInThePageThroughHistory_data();
     void keyboardStaysInThePageThroughHistory();
     void keyboardPutElsewhereStaysThere();
+    void resultsForOfficeDocumentsWarmTheConverter();
     void unreadableDocumentSaysWhy();
+    void converterKilledInADocument();
     void slowConversionIsCancelled_data();
     void slowConversionIsCancelled();
     void documentAPageStartsIsOnlySaved();
@@ -162,6 +192,8 @@ void TestDocumentPreview::initTestCase()
         m_site.route(QStringLiteral("/docs/") + name, {document.type, body});
         m_site.route(QStringLiteral("/link/") + name, {"text/html", fullPageLink("/docs/" + name.toLatin1())});
     }
+    m_site.route(QStringLiteral("/docs/long.rtf"), {"application/rtf", longRtf()});
+    m_site.route(QStringLiteral("/link/long.rtf"), {"text/html", fullPageLink("/docs/long.rtf")});
     m_site.route(QStringLiteral("/landing"), {"text/html", "<!doctype html><title>Landing</title><p>Landed</p>"});
     m_site.route(QStringLiteral("/page-starts-download"),
         {"text/html",
@@ -340,7 +372,7 @@ void TestDocumentPreview::backAndForwardDoNotConvertAgain()
     QTRY_COMPARE_WITH_TIMEOUT(view()->url(), previewUrl, 120000);
     QTRY_VERIFY_WITH_TIMEOUT(visible("previewBar"), 60000);
     QCOMPARE(named<QLabel>("previewBarText")->text(), QStringLiteral("Preview of report.docx"));
-    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("report.pdf"), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("report.docx"), 120000);
     QVERIFY(!preview()->converter()->isBusy());
     QCOMPARE(started.size(), 0);
 }
@@ -445,6 +477,59 @@ void TestDocumentPreview::keyboardPutElsewhereStaysThere()
     QVERIFY2(keywords->hasFocus(), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
+// Not at the program's start, nor for results of PDFs: the converter gets
+// ready once results for office documents are shown.
+void TestDocumentPreview::resultsForOfficeDocumentsWarmTheConverter()
+{
+    CHECKED(openWindow());
+    DocumentConverter *converter = preview()->converter();
+    QSignalSpy helpers(converter, &DocumentConverter::helperStarted);
+    QVERIFY(!converter->isWarm());
+    CHECKED(loadPage(QStringLiteral("/landing?cx=1&q=tide+tables+filetype%3Apdf")));
+    QVERIFY(!converter->isWarm());
+    CHECKED(loadPage(QStringLiteral("/landing?cx=1&q=tide+tables+filetype%3Axls")));
+    QTRY_VERIFY_WITH_TIMEOUT(converter->isWarm(), 60000);
+    QSignalSpy ready(converter, &DocumentConverter::helperReady);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 120000);
+    const qint64 group = converter->processGroup();
+
+    // The document clicked there is converted by the LibreOffice already
+    // started.
+    CHECKED(clickDocument(QStringLiteral("tides.xlsx")));
+    CHECKED(usePreview(QStringLiteral("tides.xlsx"), QStringLiteral("Tide table")));
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("tides.xlsx"), 120000);
+    QCOMPARE(converter->processGroup(), group);
+    QCOMPARE(helpers.size(), 1);
+}
+
+// LibreOffice killed while it converts: that document says so, and the next
+// one is previewed by a fresh helper.
+void TestDocumentPreview::converterKilledInADocument()
+{
+    CHECKED(openWindow());
+    DocumentConverter *converter = preview()->converter();
+    QSignalSpy started(converter, &DocumentConverter::started);
+    QSignalSpy ready(converter, &DocumentConverter::helperReady);
+    CHECKED(loadPage(QStringLiteral("/link/long.rtf")));
+    clickOn(view()->focusProxy());
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 120000);
+    const qint64 group = converter->processGroup();
+    const qint64 helper = helperIn(group);
+    QVERIFY(helper > 0);
+    QVERIFY(converter->isBusy());
+    QCOMPARE(::kill(static_cast<pid_t>(helper), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(visible("previewBar"), 60000);
+    QVERIFY2(named<QLabel>("previewBarText")->text().startsWith(
+                 QLatin1String("Could not preview long.rtf: the converter stopped unexpectedly")),
+        qPrintable(named<QLabel>("previewBarText")->text()));
+    QVERIFY(!PreviewScheme::isPreview(view()->url()));
+
+    CHECKED(clickDocument(QStringLiteral("recipes.rtf")));
+    CHECKED(usePreview(QStringLiteral("recipes.rtf"), QStringLiteral("Marmalade recipes in rich text.")));
+    QVERIFY(converter->processGroup() != group);
+}
+
 void TestDocumentPreview::unreadableDocumentSaysWhy()
 {
     CHECKED(openWindow());
@@ -479,14 +564,15 @@ void TestDocumentPreview::slowConversionIsCancelled()
     CHECKED(openWindow());
     QTemporaryDir standIn;
     DocumentConverter::Tools tools = DocumentConverter::Tools::fromSystem();
-    tools.office = standIn.filePath(QStringLiteral("program/soffice"));
-    QDir().mkpath(standIn.filePath(QStringLiteral("program")));
+    // A stand-in for the converter's helper: ready at once, never done.
+    tools.helper = standIn.filePath(QStringLiteral("helper"));
     {
-        QFile office(tools.office);
-        QVERIFY(office.open(QIODevice::WriteOnly));
-        office.write("#!/bin/sh\n(sleep " + sleepArgument(303) + " & wait) &\nexec sleep " + sleepArgument(304) + "\n");
-        office.close();
-        QVERIFY(office.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QFile helper(tools.helper);
+        QVERIFY(helper.open(QIODevice::WriteOnly));
+        helper.write("#!/bin/sh\necho ready\nread line\n(sleep " + sleepArgument(303) + " & wait) &\nexec sleep "
+            + sleepArgument(304) + "\n");
+        helper.close();
+        QVERIFY(helper.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
     preview()->converter()->setTools(tools);
     QSignalSpy failures(preview(), &DocumentPreview::previewFailed);
@@ -578,7 +664,7 @@ void TestDocumentPreview::previewsOff_data()
     QTest::newRow("LibreOffice missing")
         << QByteArray() << false
         << "Word, Excel, PowerPoint and RTF documents can be shown here once LibreOffice is installed: sudo apt "
-           "install libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui bubblewrap";
+           "install libreoffice-writer libreoffice-calc libreoffice-impress bubblewrap";
     QTest::newRow("bubblewrap cannot run")
         << QByteArray("#!/bin/sh\necho 'bwrap: No permissions to creating new namespace' >&2\nexit 1\n") << true
         << "Previews of documents are off: the converter's sandbox cannot run here (bwrap: No permissions to "
