@@ -125,7 +125,9 @@ void PagePrinter::print()
             break;
         }
     };
-    connect(m_pdf.get(), &QPdfDocument::statusChanged, this, loaded);
+    // Queued: the document says it failed from inside load(), and it must
+    // not be deleted there.
+    connect(m_pdf.get(), &QPdfDocument::statusChanged, this, loaded, Qt::QueuedConnection);
     m_pdf->load(&m_documentBuffer);
     loaded();
 }
