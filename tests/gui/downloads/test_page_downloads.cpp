@@ -344,8 +344,10 @@ void TestPageDownloads::closingWhileDownloadsAreHeldLeavesNothing()
     // Only a saved file stays; what the engine wrote goes too, in its own time.
     QTRY_COMPARE_WITH_TIMEOUT(
         QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), kept, 30000);
-    // Events still on their way find nothing gone wrong.
-    QTest::qWait(500);
+    // What was still queued for the window's downloads finds nothing gone
+    // wrong: the downloads let go later, and the engine's last reports.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 void TestPageDownloads::closingAsksOnlyWhileDownloadsRun_data()

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -409,12 +410,18 @@ QImage shownWindow()
     const QPoint inMargin = Form1->clientArea()->mapTo(Form1, QPoint(4, 4));
     const bool active = Form1->isActiveWindow();
     QImage screen;
+    QImage controls;
+    // In its look, and drawn out: a control that just lost the focus may
+    // not have drawn itself again yet, so two grabs of the controls above the
+    // page (which may have a caret blinking) must agree.
+    const int aboveThePage = Form1->wb1->mapTo(Form1, QPoint(0, 0)).y();
     const bool shown = QTest::qWaitFor([&] {
         screen = Form1->screen()->grabWindow(Form1->winId()).toImage();
         const qreal scale = qreal(screen.width()) / Form1->width();
+        const QImage before = std::exchange(controls, screen.copy(0, 0, screen.width(), int(aboveThePage * scale)));
         auto at = [&](const QPoint &p) { return screen.pixelColor(QPoint(p.x() * scale, p.y() * scale)); };
         return at(besideTitle) == (active ? skin()->look().captionFillActive : skin()->look().captionFillInactive)
-               && at(inMargin) == Form1->palette().color(QPalette::Active, QPalette::Button);
+               && at(inMargin) == Form1->palette().color(QPalette::Active, QPalette::Button) && controls == before;
     }, 10000);
     return shown ? screen : QImage();
 }
