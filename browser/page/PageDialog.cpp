@@ -2,6 +2,8 @@
 
 #include "answers/Answers.h"
 
+#include "ui_PageDialog.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -19,16 +21,10 @@ namespace {
 
 // A page may send a message of any length; the panel must still fit.
 constexpr qsizetype longestMessage = 1500;
-constexpr int margin = 12;
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
+QString bounded(const QString &text)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setText(text.size() > longestMessage ? text.left(longestMessage) + QChar(0x2026) : text);
-    return label;
+    return text.size() > longestMessage ? text.left(longestMessage) + QChar(0x2026) : text;
 }
 
 } // namespace
@@ -37,49 +33,37 @@ PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const Q
     : QFrame(page ? page->parentWidget() : nullptr)
     , m_kind(kind)
     , m_page(page)
+    , m_heading(heading)
 {
-    setObjectName(QStringLiteral("pageDialog"));
-    setFrameShape(QFrame::StyledPanel);
-    setFrameShadow(QFrame::Raised);
-    setAutoFillBackground(true);
+    Ui::PageDialog form;
+    form.setupUi(this);
     setBackgroundRole(QPalette::Window);
     QFrame::hide();
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(margin, margin, margin, margin);
-
-    m_heading = heading;
-    QLabel *title = plainLabel(heading, this);
-    title->setObjectName(QStringLiteral("pageDialogHeading"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    column->addWidget(title);
-    if (!message.isEmpty()) {
-        QLabel *text = plainLabel(message, this);
-        text->setObjectName(QStringLiteral("pageDialogMessage"));
-        column->addWidget(text);
-    }
-
-    if (kind == Kind::Prompt) {
-        m_input = new QLineEdit(this);
-        m_input->setObjectName(QStringLiteral("pageDialogInput"));
-        column->addWidget(m_input);
-    }
+    form.pageDialogHeading->setText(bounded(heading));
+    // What this kind of question does not ask goes.
+    if (message.isEmpty())
+        delete form.pageDialogMessage;
+    else
+        form.pageDialogMessage->setText(bounded(message));
+    if (kind == Kind::Prompt)
+        m_input = form.pageDialogInput;
+    else
+        delete form.pageDialogInput;
     if (kind == Kind::Login) {
-        auto *form = new QFormLayout;
-        m_user = new QLineEdit(this);
-        m_user->setObjectName(QStringLiteral("pageDialogUser"));
-        m_password = new QLineEdit(this);
-        m_password->setObjectName(QStringLiteral("pageDialogPassword"));
-        m_password->setEchoMode(QLineEdit::Password);
-        form->addRow(tr("&User name:"), m_user);
-        form->addRow(tr("&Password:"), m_password);
-        column->addLayout(form);
+        m_user = form.pageDialogUser;
+        m_password = form.pageDialogPassword;
+    } else {
+        delete form.pageDialogLogin;
     }
+    // Offered later, or not at all.
+    m_detail = form.pageDialogDetail;
+    m_detail->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_detail->setMaximumHeight(m_detail->fontMetrics().lineSpacing() * 4 + 12);
+    m_detail->hide();
+    m_noMore = form.pageDialogNoMore;
+    m_noMore->hide();
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
     QString acceptText = tr("OK");
     QString rejectText = tr("Cancel");
     switch (kind) {
@@ -91,17 +75,16 @@ PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const Q
     case Kind::Login: acceptText = tr("&Log in"); break;
     case Kind::OpenOutside: acceptText = tr("&Open"); break;
     }
-    m_accept = new QPushButton(acceptText, this);
-    m_accept->setObjectName(QStringLiteral("pageDialogAccept"));
+    m_accept = form.pageDialogAccept;
+    m_accept->setText(acceptText);
     connect(m_accept, &QPushButton::clicked, this, &PageDialog::accept);
-    buttons->addWidget(m_accept);
-    if (!rejectText.isEmpty()) {
-        m_reject = new QPushButton(rejectText, this);
-        m_reject->setObjectName(QStringLiteral("pageDialogReject"));
+    if (rejectText.isEmpty()) {
+        delete form.pageDialogReject;
+    } else {
+        m_reject = form.pageDialogReject;
+        m_reject->setText(rejectText);
         connect(m_reject, &QPushButton::clicked, this, &PageDialog::reject);
-        buttons->addWidget(m_reject);
     }
-    column->addLayout(buttons);
     // Opening something outside the program is the step to think twice about.
     m_default = kind == Kind::OpenOutside ? m_reject : m_accept;
 }
@@ -120,26 +103,13 @@ void PageDialog::setDefaultText(const QString &text)
 
 void PageDialog::setDetail(const QString &detail)
 {
-    auto *box = new QPlainTextEdit(this);
-    box->setObjectName(QStringLiteral("pageDialogDetail"));
-    box->setReadOnly(true);
-    box->setPlainText(detail);
-    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    box->setWordWrapMode(QTextOption::WrapAnywhere);
-    box->setTabChangesFocus(true);
-    box->setMaximumHeight(box->fontMetrics().lineSpacing() * 4 + 12);
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    column->insertWidget(column->count() - 1, box);
+    m_detail->setPlainText(detail);
+    m_detail->show();
 }
 
 void PageDialog::offerNoMoreDialogs()
 {
-    if (m_noMore)
-        return;
-    m_noMore = new QCheckBox(tr("Don't let this page show more dialogs"), this);
-    m_noMore->setObjectName(QStringLiteral("pageDialogNoMore"));
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    column->insertWidget(column->count() - 1, m_noMore);
+    m_noMore->show();
 }
 
 void PageDialog::show()
@@ -210,7 +180,7 @@ void PageDialog::finish(bool accepted)
         m_user->clear();
         m_password->clear();
     }
-    m_answer.noMoreDialogs = m_noMore && m_noMore->isChecked();
+    m_answer.noMoreDialogs = !m_noMore->isHidden() && m_noMore->isChecked();
     const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     QFrame::hide();
     // Once the engine's call that waited for the answer has returned: the

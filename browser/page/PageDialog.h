@@ -9,6 +9,7 @@
 class QCheckBox;
 class QEventLoop;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 // A question a page asks (alert, confirm, prompt, "leave this page?", a
@@ -66,15 +67,16 @@ private:
 
     Kind m_kind;
     QPointer<QWidget> m_page;
+    QString m_heading;
     QLineEdit *m_input = nullptr;
     QLineEdit *m_user = nullptr;
     QLineEdit *m_password = nullptr;
     QCheckBox *m_noMore = nullptr;
+    QPlainTextEdit *m_detail = nullptr;
     QPushButton *m_accept = nullptr;
     QPushButton *m_reject = nullptr;
     QPushButton *m_default = nullptr;
     QEventLoop *m_loop = nullptr;
     Answer m_answer;
     bool m_open = false;
-    QString m_heading;
 };

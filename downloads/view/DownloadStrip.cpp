@@ -4,6 +4,8 @@
 #include "downloads/DownloadManager.h"
 #include "downloads/view/DownloadItemWidget.h"
 
+#include "ui_DownloadStrip.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -16,60 +18,23 @@ DownloadStrip::DownloadStrip(DownloadManager *model, QWidget *parent)
     : QFrame(parent)
     , m_model(model)
 {
-    setObjectName(QStringLiteral("downloadStrip"));
-    setAccessibleName(tr("Downloads"));
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-
-    m_question = new QFrame(this);
-    m_question->setObjectName(QStringLiteral("downloadQuestion"));
-    auto *question = new QHBoxLayout(m_question);
-    question->setContentsMargins(4, 0, 6, 0);
-    question->setSpacing(4);
-    auto *asked = new QLabel(tr("This page wants to download more files:"), m_question);
-    asked->setObjectName(QStringLiteral("questionText"));
-    auto *allow = new QPushButton(tr("Allow"), m_question);
-    allow->setObjectName(QStringLiteral("allowButton"));
-    auto *block = new QPushButton(tr("Block"), m_question);
-    block->setObjectName(QStringLiteral("blockButton"));
-    question->addWidget(asked);
-    question->addWidget(allow);
-    question->addWidget(block);
-    m_question->hide();
-
-    auto *rowWidget = new QWidget;
-    rowWidget->setObjectName(QStringLiteral("downloadRow"));
-    m_row = new QHBoxLayout(rowWidget);
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(3);
-    m_row->addStretch(1);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("downloadScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setWidget(rowWidget);
+    Ui::DownloadStrip form;
+    form.setupUi(this);
+    m_question = form.downloadQuestion;
+    m_scroll = form.downloadScroll;
+    m_row = form.rowLayout;
+    m_clear = form.clearButton;
+    // Drawn over by the strip's own background.
     m_scroll->viewport()->setAutoFillBackground(false);
-    rowWidget->setAutoFillBackground(false);
-
-    m_clear = new QPushButton(tr("Clear"), this);
-    m_clear->setObjectName(QStringLiteral("clearButton"));
-    m_clear->setToolTip(tr("Remove every finished download from the list; the files stay"));
-
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(3, 2, 3, 2);
-    layout->setSpacing(3);
-    layout->addWidget(m_question);
-    layout->addWidget(m_scroll, 1);
-    layout->addWidget(m_clear, 0, Qt::AlignTop);
+    form.downloadRow->setAutoFillBackground(false);
+    m_question->hide();
     hide();
 
-    connect(allow, &QPushButton::clicked, this, [this] {
+    connect(form.allowButton, &QPushButton::clicked, this, [this] {
         if (m_model)
             m_model->answer(true);
     });
-    connect(block, &QPushButton::clicked, this, [this] {
+    connect(form.blockButton, &QPushButton::clicked, this, [this] {
         if (m_model)
             m_model->answer(false);
     });

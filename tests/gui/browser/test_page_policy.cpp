@@ -66,7 +66,9 @@ QByteArray fixture(const QString &name)
 template<typename T>
 T *inDialog(PageDialog *dialog, const char *name)
 {
-    return dialog ? dialog->findChild<T *>(QLatin1String(name)) : nullptr;
+    // Only what the bar offers: a control it keeps hidden is not there for the user.
+    T *control = dialog ? dialog->findChild<T *>(QLatin1String(name)) : nullptr;
+    return control && !control->isHidden() ? control : nullptr;
 }
 
 QString textOf(PageDialog *dialog, const char *name)
