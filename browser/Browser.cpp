@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineScriptCollection>
 
 #include <utility>
@@ -76,8 +77,10 @@ Browser::Browser(BrowserArea *area)
     addFindAndZoom();
 
     // A page may not fill the Downloads folder on its own: what the user did
-    // not ask for is counted, and asked about from the second download on.
-    m_downloads->setUserStartedCheck([input = m_userInput] { return input->take(); });
+    // not ask for (a link they pressed, "Save link") is counted, and asked
+    // about from the second download on.
+    m_downloads->setUserStartedCheck(
+        [input = m_userInput](const QWebEngineDownloadRequest *request) { return input->takeDownload(request->url()); });
 
     // The program never deletes its window; the engine must still see the
     // page go before the profile, and running downloads must not leave files.
@@ -196,6 +199,7 @@ void Browser::usePage(WebPage *page)
 {
     m_page = page;
     m_page->scripts().insert(BrowserArea::escapeRecorder());
+    m_page->scripts().insert(m_userInput->recorder());
     m_area->view()->setPage(page);
     if (m_linkBubble)
         m_linkBubble->follow(page);

@@ -84,7 +84,7 @@ QString DownloadManager::downloadFolder()
     return folder;
 }
 
-void DownloadManager::setUserStartedCheck(std::function<bool()> check)
+void DownloadManager::setUserStartedCheck(std::function<bool(const QWebEngineDownloadRequest *)> check)
 {
     m_userStarted = std::move(check);
 }
@@ -147,7 +147,7 @@ void DownloadManager::accept(QWebEngineDownloadRequest *request)
     if (m_claim && m_claim(request))
         return;
 
-    const bool byUser = m_userStarted && m_userStarted();
+    const bool byUser = m_userStarted && m_userStarted(request);
     bool hold = false;
     if (!byUser) {
         if (m_pageAnswer == PageAnswer::Blocked) {

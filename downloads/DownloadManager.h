@@ -52,7 +52,7 @@ public:
     // shown in place rather than saved.
     void setClaim(std::function<bool(QWebEngineDownloadRequest *)> claim) { m_claim = std::move(claim); }
     // Asked once for each new download: whether the user started it.
-    void setUserStartedCheck(std::function<bool()> check);
+    void setUserStartedCheck(std::function<bool(const QWebEngineDownloadRequest *)> check);
     // The user went to another page: what the last page was allowed ends,
     // and what it still wanted is let go.
     void userNavigated();
@@ -82,7 +82,7 @@ private:
     // Accepted but paused until the user answers; not in m_downloads.
     QList<Download *> m_held;
     std::function<bool(QWebEngineDownloadRequest *)> m_claim;
-    std::function<bool()> m_userStarted;
+    std::function<bool(const QWebEngineDownloadRequest *)> m_userStarted;
     int m_startedByPage = 0;
     PageAnswer m_pageAnswer = PageAnswer::None;
 };

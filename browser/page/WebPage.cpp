@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QUrl>
 #include <QWebEngineCertificateError>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
@@ -106,6 +107,8 @@ void WebPage::showIn(BrowserArea *area, UserInput *input)
 void WebPage::navigate(const QUrl &url)
 {
     userNavigates(url);
+    if (m_input)
+        m_input->expectNavigation(url);
     whenAnswered([this, url] { load(url); });
 }
 
@@ -123,6 +126,15 @@ void WebPage::triggerAction(WebAction action, bool checked)
     case ReloadAndBypassCache:
         userNavigates({});
         whenAnswered([this, action, checked] { QWebEnginePage::triggerAction(action, checked); });
+        return;
+    case DownloadLinkToDisk:
+    case DownloadImageToDisk:
+    case DownloadMediaToDisk:
+    case SavePage:
+        // Only the program's own menu and keys save: the user asked for it.
+        if (m_input)
+            m_input->expectDownload(savedBy(action));
+        QWebEnginePage::triggerAction(action, checked);
         return;
     default:
         QWebEnginePage::triggerAction(action, checked);
@@ -179,6 +191,20 @@ bool WebPage::endDialogs()
         }
     }
     return ended;
+}
+
+QUrl WebPage::savedBy(WebAction action) const
+{
+    const QWebEngineContextMenuRequest *menu = m_area ? m_area->view()->lastContextMenuRequest() : nullptr;
+    switch (action) {
+    case DownloadLinkToDisk:
+        return menu ? menu->linkUrl() : QUrl();
+    case DownloadImageToDisk:
+    case DownloadMediaToDisk:
+        return menu ? menu->mediaUrl() : QUrl();
+    default:
+        return url();
+    }
 }
 
 // ---- The page's questions
@@ -305,7 +331,10 @@ void WebPage::askToPrint()
 
 bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    const bool allowed = allowsNavigation(url, type, isMainFrame);
+    // Every step of the page's own frame, in the engine's order, so that the
+    // record can follow the user's navigation through the server's redirects.
+    const bool byUser = isMainFrame && m_input && m_input->startsNavigation(url, type);
+    const bool allowed = allowsNavigation(url, type, isMainFrame, byUser);
     if (allowed && isMainFrame) {
         m_mainFrameTarget = url;
         // The engine's PDF viewer shows only the program's own copies: a PDF
@@ -317,22 +346,18 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
     return allowed;
 }
 
-bool WebPage::allowsNavigation(const QUrl &url, NavigationType type, bool isMainFrame)
+bool WebPage::allowsNavigation(const QUrl &url, NavigationType type, bool isMainFrame, bool byUser)
 {
     // A preview loads only where the program itself goes, never from a page.
     if (PreviewScheme::isPreview(url)) {
         return isMainFrame
             && (type == NavigationTypeTyped || type == NavigationTypeBackForward || type == NavigationTypeReload);
     }
-    if (isMainFrame && type != NavigationTypeTyped && m_input && m_input->isRecent() && loadsInView(url)) {
-        if (type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted)
-            userNavigates(url);
-        else
-            emit userNavigated(url);
-    }
+    if (byUser && loadsInView(url))
+        userNavigates(url);
     if (isMainFrame ? loadsInView(url) : isFrameContent(url))
         return true;
-    if (isMainFrame && type == NavigationTypeLinkClicked && goesToShell(url))
+    if (byUser && goesToShell(url))
         askToOpenOutside(url);
     return false;
 }
@@ -342,16 +367,25 @@ void WebPage::openNewWindow(QWebEngineNewWindowRequest &request)
     if (!request.isUserInitiated())
         return;
     const QUrl url = request.requestedUrl();
-    if (loadsInView(url))
+    // A script's window in a click of the user's still opens, but only the
+    // pressed link's is the user's navigation.
+    const bool byUser = m_input && m_input->opensWindow(url);
+    if (loadsInView(url)) {
+        if (byUser) {
+            userNavigates(url);
+            m_input->expectNavigation(url);
+        }
         load(url);
-    else if (goesToShell(url))
+    } else if (byUser && goesToShell(url)) {
         askToOpenOutside(url);
+    }
 }
 
-// Only for a click of the user's own, once per click, and only one at a time.
+// Only for a link the user pressed, once per press (the caller has taken
+// it), and only one at a time.
 void WebPage::askToOpenOutside(const QUrl &url)
 {
-    if (!m_area || !m_input || (m_outside && m_outside->isOpen()) || (m_dialog && m_dialog->isOpen()) || !m_input->take())
+    if (!m_area || (m_outside && m_outside->isOpen()) || (m_dialog && m_dialog->isOpen()))
         return;
     const QByteArray address = url.toEncoded();
     auto *dialog = newDialog(PageDialog::Kind::OpenOutside,
@@ -442,6 +476,9 @@ void WebPage::rendererEnded(RenderProcessTerminationStatus status, int exitCode)
 void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
                                        const QString &source)
 {
+    // The record of the user's input speaks through the console.
+    if (m_input && m_input->hear(message))
+        return;
     if (!pageConsole().isInfoEnabled())
         return;
     const char *kind = level == ErrorMessageLevel ? "error" : level == WarningMessageLevel ? "warning" : "info";

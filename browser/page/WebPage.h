@@ -86,7 +86,8 @@ protected:
                                   const QString &source) override;
 
 private:
-    bool allowsNavigation(const QUrl &url, NavigationType type, bool isMainFrame);
+    bool allowsNavigation(const QUrl &url, NavigationType type, bool isMainFrame, bool byUser);
+    QUrl savedBy(WebAction action) const;
     PageDialog *newDialog(PageDialog::Kind kind, const QString &heading, const QString &message);
     PageDialog::Answer ask(PageDialog::Kind kind, const QString &heading, const QString &message,
                            const QString &defaultText = {});

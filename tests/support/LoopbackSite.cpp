@@ -75,9 +75,26 @@ void LoopbackSite::answer(QTcpSocket *socket, const QString &target, const QByte
         socket->disconnectFromHost();
         return;
     }
-    const Response &response = *found;
+    const Response response = *found;
     if (response.delivery == Delivery::Hang)
         return;
+    if (response.delayMs > 0) {
+        QTimer::singleShot(response.delayMs, socket, [this, socket, response, authorization] {
+            send(socket, response, authorization);
+        });
+        return;
+    }
+    send(socket, response, authorization);
+}
+
+void LoopbackSite::send(QTcpSocket *socket, const Response &response, const QByteArray &authorization)
+{
+    if (!response.location.isEmpty()) {
+        socket->write("HTTP/1.1 302 Found\r\nConnection: close\r\nLocation: " + response.location
+            + "\r\nContent-Length: 0\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
     if (!response.authorization.isEmpty() && authorization != response.authorization) {
         const QByteArray refusal = "<!doctype html><title>Refused</title><p>The site's own refusal</p>";
         socket->write("HTTP/1.1 401 Unauthorized\r\nConnection: close\r\nContent-Type: text/html\r\n"

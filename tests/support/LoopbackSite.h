@@ -40,6 +40,10 @@ public:
         // the site's own.
         QByteArray authorization;
         QByteArray realm;
+        // When set, the answer is a redirect there and nothing else.
+        QByteArray location;
+        // Nothing at all is sent for this long: a slow server.
+        int delayMs = 0;
     };
 
     explicit LoopbackSite(QObject *parent = nullptr);
@@ -66,6 +70,7 @@ private:
 
     void serve(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const QString &target, const QByteArray &authorization);
+    void send(QTcpSocket *socket, const Response &response, const QByteArray &authorization);
     void trickle(QTcpSocket *socket);
     void pace(QTcpSocket *socket, const QByteArray &body);
 

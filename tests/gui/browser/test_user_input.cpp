@@ -5,12 +5,24 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 
-// What counts as the user's input on a view: presses from the window system
-// on the view, on anything inside it, or on a menu it opened; not presses
-// elsewhere in the window, and nothing a program sends itself.
+// The record of the user's acts on a view, driven as the engine drives it:
+// presses from the window system, the lines its script says in the page's
+// console, and the steps of the page's navigations, in their order.
+//
+// A step is one word and its arguments:
+//   click | enter | page-down | click-outside | menu   a press, real as the window system sends it
+//   sent-click                                        a press the program sends itself
+//   say WORDS                                         the recorder's line, with its mark
+//   forge WORDS                                       the same line with another mark
+//   link|form|redirect|typed URL =0|=1                a navigation step, and whether it is the user's
+//   window URL =0|=1                                  a link asks for a window of its own
+//   expect URL                                        the program goes there for the user
+//   save URL                                          the program saves it for the user
+//   download URL =0|=1                                a download, and whether it is the user's
 class TestUserInput : public QObject
 {
     Q_OBJECT
@@ -19,17 +31,19 @@ private slots:
     void init();
     void cleanup();
 
-    void pressOnTheViewCounts_data();
-    void pressOnTheViewCounts();
-    void onePressAnswersForOneThing();
-    void inputSentByTheProgramDoesNotCount();
+    void actsOfTheUser_data();
+    void actsOfTheUser();
+    void recorderSpeaksInAWorldOfItsOwn();
 
 private:
+    void step(const QString &line);
+
     std::unique_ptr<QWidget> m_window;
     QWidget *m_view = nullptr;
     QLineEdit *m_inside = nullptr;
     QLineEdit *m_outside = nullptr;
     UserInput *m_input = nullptr;
+    QString m_mark;
 };
 
 void TestUserInput::init()
@@ -45,7 +59,10 @@ void TestUserInput::init()
     m_input = new UserInput(m_view, m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), windowExposedTimeout));
-    QVERIFY(!m_input->isRecent());
+    const QRegularExpressionMatch mark
+        = QRegularExpression(QStringLiteral("const mark = '([0-9a-z-]+)'")).match(m_input->recorder().sourceCode());
+    QVERIFY(mark.hasMatch());
+    m_mark = mark.captured(1);
 }
 
 void TestUserInput::cleanup()
@@ -53,63 +70,143 @@ void TestUserInput::cleanup()
     m_window.reset();
 }
 
-void TestUserInput::pressOnTheViewCounts_data()
+void TestUserInput::step(const QString &line)
 {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("counts");
-
-    QTest::newRow("click inside the view") << "click inside" << true;
-    QTest::newRow("key inside the view") << "key inside" << true;
-    QTest::newRow("item of the view's menu") << "menu" << true;
-    QTest::newRow("click elsewhere in the window") << "click outside" << false;
-    QTest::newRow("key elsewhere in the window") << "key outside" << false;
-}
-
-void TestUserInput::pressOnTheViewCounts()
-{
-    QFETCH(QString, how);
-    QFETCH(bool, counts);
-
-    if (how == QLatin1String("click inside")) {
+    QStringList words = line.split(QLatin1Char(' '));
+    const QString what = words.takeFirst();
+    std::optional<bool> expected;
+    if (!words.isEmpty() && words.last().startsWith(QLatin1Char('=')))
+        expected = words.takeLast() == QLatin1String("=1");
+    const QUrl url(words.value(0));
+    bool result = false;
+    if (what == QLatin1String("click")) {
         clickOn(m_inside);
-    } else if (how == QLatin1String("click outside")) {
+    } else if (what == QLatin1String("click-outside")) {
         clickOn(m_outside);
-    } else if (how.startsWith(QLatin1String("key"))) {
-        QLineEdit *target = how.endsWith(QLatin1String("inside")) ? m_inside : m_outside;
-        target->setFocus();
-        QTRY_VERIFY(target->hasFocus());
-        QTest::keyClick(target, Qt::Key_A);
-    } else {
+    } else if (what == QLatin1String("enter") || what == QLatin1String("page-down")) {
+        m_inside->setFocus();
+        QTRY_VERIFY(m_inside->hasFocus());
+        QTest::keyClick(m_window->windowHandle(), what == QLatin1String("enter") ? Qt::Key_Return : Qt::Key_PageDown);
+    } else if (what == QLatin1String("menu")) {
         auto *menu = new QMenu(m_view);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(QStringLiteral("Save link"));
+        QAction *save = menu->addAction(QStringLiteral("Save link"));
         menu->popup(m_view->mapToGlobal(QPoint(5, 5)));
         QVERIFY(QTest::qWaitForWindowExposed(menu));
-        QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
+        clickOn(menu, menu->actionGeometry(save).center());
+    } else if (what == QLatin1String("sent-click")) {
+        const QPointF at(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, m_inside->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+            Qt::NoModifier);
+        QCoreApplication::sendEvent(m_inside, &press);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(m_inside, &key);
+    } else if (what == QLatin1String("say")) {
+        QVERIFY(m_input->hear(m_mark + QLatin1Char(' ') + words.join(QLatin1Char(' '))));
+    } else if (what == QLatin1String("forge")) {
+        QVERIFY(!m_input->hear(QStringLiteral("quillora-0123456789abcdef ") + words.join(QLatin1Char(' '))));
+    } else if (what == QLatin1String("link")) {
+        result = m_input->startsNavigation(url, QWebEnginePage::NavigationTypeLinkClicked);
+    } else if (what == QLatin1String("form")) {
+        result = m_input->startsNavigation(url, QWebEnginePage::NavigationTypeFormSubmitted);
+    } else if (what == QLatin1String("redirect")) {
+        result = m_input->startsNavigation(url, QWebEnginePage::NavigationTypeRedirect);
+    } else if (what == QLatin1String("typed")) {
+        result = m_input->startsNavigation(url, QWebEnginePage::NavigationTypeTyped);
+    } else if (what == QLatin1String("window")) {
+        result = m_input->opensWindow(url);
+    } else if (what == QLatin1String("expect")) {
+        m_input->expectNavigation(url);
+    } else if (what == QLatin1String("save")) {
+        m_input->expectDownload(url);
+    } else if (what == QLatin1String("download")) {
+        result = m_input->takeDownload(url);
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown step: ") + line));
     }
-    QCOMPARE(m_input->isRecent(), counts);
+    if (expected)
+        QVERIFY2(result == *expected, qPrintable(line));
 }
 
-void TestUserInput::onePressAnswersForOneThing()
+void TestUserInput::actsOfTheUser_data()
 {
-    QVERIFY(!m_input->take());
-    clickOn(m_inside);
-    QVERIFY(m_input->isRecent());
-    QVERIFY(m_input->take());
-    QVERIFY(!m_input->isRecent());
-    QVERIFY(!m_input->take());
+    QTest::addColumn<QStringList>("steps");
+    const QString a = QStringLiteral("http://127.0.0.1:1/a.docx");
+    const QString b = QStringLiteral("http://127.0.0.1:1/docs/b.docx");
+    const QString evil = QStringLiteral("http://127.0.0.1:1/docs/evil.docx");
+    const auto pressedA = [&](const QString &press) {
+        return QStringList{press, "say press link", "say act " + a};
+    };
+
+    QTest::newRow("a click on a link: its navigation and its download, once")
+        << pressedA("click") + QStringList{"link " + a + " =1", "download " + a + " =1", "download " + a + " =0",
+                                           "link " + a + " =0"};
+    QTest::newRow("Enter on a focused link") << pressedA("enter") + QStringList{"link " + a + " =1"};
+    QTest::newRow("an item of the view's menu is a press on the view")
+        << pressedA("menu") + QStringList{"link " + a + " =1"};
+    QTest::newRow("a click elsewhere in the window is not")
+        << pressedA("click-outside") + QStringList{"link " + a + " =0"};
+    QTest::newRow("Page Down only scrolls") << pressedA("page-down") + QStringList{"link " + a + " =0"};
+    QTest::newRow("presses the program sends itself are nobody's")
+        << pressedA("sent-click") + QStringList{"link " + a + " =0"};
+    QTest::newRow("a line under another mark is the page's")
+        << QStringList{"click", "forge press link", "forge act " + a, "link " + a + " =0"};
+    QTest::newRow("down on a link but never activated there")
+        << QStringList{"click", "say press link", "link " + a + " =0", "download " + a + " =0"};
+    QTest::newRow("a press on nothing, then the page's script")
+        << QStringList{"click", "say press", "say act " + evil, "say go 0 0 " + evil, "link " + evil + " =0",
+                       "download " + evil + " =0"};
+    QTest::newRow("the server's redirects straight after are the user's")
+        << pressedA("click") + QStringList{"say go 1 0 " + a, "link " + a + " =1", "redirect " + b + " =0",
+                                           "download " + a + " =0", "download " + b + " =1"};
+    QTest::newRow("the page's own navigation between ends it")
+        << pressedA("click") + QStringList{"link " + a + " =1", "say go 0 0 " + evil, "redirect " + evil + " =0",
+                                           "download " + evil + " =0", "download " + a + " =0"};
+    QTest::newRow("a new document ends it: its meta refresh is the page's")
+        << pressedA("click") + QStringList{"link " + a + " =1", "say doc", "say go 0 0 " + evil,
+                                           "redirect " + evil + " =0", "download " + evil + " =0"};
+    QTest::newRow("a script's navigation in the click leaves the press to its link")
+        << pressedA("click") + QStringList{"link " + evil + " =0", "download " + evil + " =0", "link " + a + " =1",
+                                           "download " + a + " =1"};
+    QTest::newRow("a press waits for its navigation however long")
+        << pressedA("click") + QStringList{"link " + a + " =1", "click", "say press", "download " + a + " =1"};
+    QTest::newRow("a link's download attribute goes straight to the download")
+        << pressedA("click") + QStringList{"say go 1 1 " + a, "download " + evil + " =0", "download " + a + " =1"};
+    QTest::newRow("a form the user sends")
+        << QStringList{"click", "say press form", "say act form", "say go 1 0 " + a + "?q=1", "form " + a + "?q=1 =1",
+                       "download " + a + "?q=1 =1"};
+    QTest::newRow("a form a script sends")
+        << QStringList{"click", "say press form", "say act form", "say go 0 0 " + a + "?q=1", "form " + a + "?q=1 =0"};
+    QTest::newRow("a link's own window") << pressedA("click") + QStringList{"window " + a + " =1", "window " + a + " =0"};
+    QTest::newRow("a script's window in the click") << pressedA("click") + QStringList{"window " + evil + " =0"};
+    QTest::newRow("where the program goes for the user")
+        << QStringList{"expect " + a, "say go 0 0 " + evil, "link " + evil + " =0", "typed " + a + " =0",
+                       "redirect " + b, "download " + b + " =1"};
+    QTest::newRow("what the program saves for the user")
+        << QStringList{"save " + b, "say go 0 1 " + evil, "download " + evil + " =0", "download " + b + " =1",
+                       "download " + b + " =0"};
 }
 
-void TestUserInput::inputSentByTheProgramDoesNotCount()
+void TestUserInput::actsOfTheUser()
 {
-    const QPointF at(5, 5);
-    QMouseEvent press(QEvent::MouseButtonPress, at, m_inside->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-        Qt::NoModifier);
-    QCoreApplication::sendEvent(m_inside, &press);
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QCoreApplication::sendEvent(m_inside, &key);
-    QVERIFY(!m_input->isRecent());
+    QFETCH(QStringList, steps);
+    for (const QString &line : steps)
+        CHECKED(step(line));
+}
+
+// The record's script cannot be reached from the page: a world of its own,
+// in the page's own frame, from the document's start.
+void TestUserInput::recorderSpeaksInAWorldOfItsOwn()
+{
+    const QWebEngineScript script = m_input->recorder();
+    QCOMPARE(script.worldId(), quint32(QWebEngineScript::ApplicationWorld));
+    QCOMPARE(script.injectionPoint(), QWebEngineScript::DocumentCreation);
+    QVERIFY(!script.runsOnSubFrames());
+    // Each record has a mark of its own.
+    UserInput other(m_view);
+    QVERIFY(other.recorder().sourceCode() != script.sourceCode());
+    QVERIFY(!other.hear(m_mark + QStringLiteral(" doc")));
+    QVERIFY(!m_input->hear(QStringLiteral("an ordinary line of the page")));
 }
 
 QUILLORA_GUI_TEST_MAIN(TestUserInput)

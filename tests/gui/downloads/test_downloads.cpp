@@ -133,7 +133,7 @@ void TestDownloads::init()
     m_model = new DownloadManager(m_profile, m_folder->path());
     // These downloads are the user's; what a page may start on its own is
     // tested apart.
-    m_model->setUserStartedCheck([] { return true; });
+    m_model->setUserStartedCheck([](const QWebEngineDownloadRequest *) { return true; });
 }
 
 void TestDownloads::cleanup()
@@ -249,7 +249,7 @@ void TestDownloads::folderThatCannotBeWrittenFailsWithTheReason()
     blocker.close();
     delete m_model;
     m_model = new DownloadManager(m_profile, path);
-    m_model->setUserStartedCheck([] { return true; });
+    m_model->setUserStartedCheck([](const QWebEngineDownloadRequest *) { return true; });
 
     startDownload(QStringLiteral("/a.bin"));
     Download *download = m_model->downloads().at(0);

@@ -50,6 +50,7 @@ private slots:
     void pageStartsOneDownloadThenAsks_data();
     void pageStartsOneDownloadThenAsks();
     void userClicksAreNeverHeldBack();
+    void keysThatOnlyScrollStartNothing();
     void replacedPageStillFollowsTheUser();
     void whatTheEngineLeftGoesWithThePrivateFolder_data();
     void whatTheEngineLeftGoesWithThePrivateFolder();
@@ -97,6 +98,12 @@ void TestPageDownloads::initTestCase()
         m_site.route(QStringLiteral("/dialog-loop"), {"text/html", asking.readAll()});
     }
     m_site.route(QStringLiteral("/landing"), {"text/html", "<!doctype html><title>Landing</title><p>Landed</p>"});
+    {
+        QFile keys(QFINDTESTDATA(QStringLiteral("../../fixtures/pages/keydown-downloads.html")));
+        QVERIFY(keys.open(QIODevice::ReadOnly));
+        m_site.route(QStringLiteral("/keydown-downloads"), {"text/html", keys.readAll()});
+    }
+    m_site.route(QStringLiteral("/docs/evil.zip"), {"application/zip", "PK\x05\x06" + QByteArray(18, '\0')});
     // The flood, with a link across the page to the flood again.
     m_site.route(QStringLiteral("/flood-then-link"),
         {"text/html", fixture(QStringLiteral("flood.html"))
@@ -229,6 +236,25 @@ void TestPageDownloads::userClicksAreNeverHeldBack()
     QCOMPARE(savedFiles(), (QStringList{"file (1).bin", "file (2).bin", "file.bin"}));
 }
 
+// Page Down only scrolls: a page that downloads on every key it sees gets
+// one download of its own, then the question.
+void TestPageDownloads::keysThatOnlyScrollStartNothing()
+{
+    CHECKED(loadPage(QStringLiteral("/keydown-downloads?file=evil.zip")));
+    CHECKED(waitForPageFocus(Form1->wb1->view()));
+    QSignalSpy offered(Form1->wb1->page()->profile(), &QWebEngineProfile::downloadRequested);
+    for (int keys = 1; keys <= 6; ++keys)
+        QTest::keyClick(Form1->windowHandle(), Qt::Key_PageDown);
+    QTRY_COMPARE_WITH_TIMEOUT(m_site.requestCount(QStringLiteral("/docs/evil.zip")), 6, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(offered.size()), 6, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(question() && question()->isVisible(), 30000);
+    QCOMPARE(question()->findChild<QLabel *>(QStringLiteral("questionText"))->text(),
+        QStringLiteral("This page wants to download more files:"));
+    QTRY_COMPARE_WITH_TIMEOUT(savedFiles(), QStringList{"evil.zip"}, 30000);
+    QCOMPARE(model()->downloads().size(), 1);
+    QVERIFY(!model()->downloads().first()->isUserStarted());
+}
+
 // A page that goes on asking after the user left it is replaced by a page of
 // its own; the user's navigations must still reach the downloads through it.
 void TestPageDownloads::leaveAPageThatKeepsAsking()
@@ -268,7 +294,7 @@ void TestPageDownloads::replacedPageStillFollowsTheUser()
     clickOn(Form1->wb1->view(), {40, 40});
     QTRY_COMPARE_WITH_TIMEOUT(Form1->wb1->view()->url(), m_site.url(QStringLiteral("/flood")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(question()->isVisible(), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 2, 30000);
 }
 
 void TestPageDownloads::whatTheEngineLeftGoesWithThePrivateFolder_data()

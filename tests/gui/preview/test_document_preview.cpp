@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
@@ -137,6 +138,9 @@ private slots:
     void slowConversionIsCancelled_data();
     void slowConversionIsCancelled();
     void documentAPageStartsIsOnlySaved();
+    void onlyWhatTheUserPressedIsPreviewed_data();
+    void onlyWhatTheUserPressedIsPreviewed();
+    void savedLinkIsTheUsers();
     void pageCannotReachAPreview();
     void previewsOff_data();
     void previewsOff();
@@ -204,6 +208,29 @@ void TestDocumentPreview::initTestCase()
         QVERIFY(asking.open(QIODevice::ReadOnly));
         m_site.route(QStringLiteral("/dialog-loop"), {"text/html", asking.readAll()});
     }
+    // The hostile pages, each also behind a link the user clicks.
+    const QByteArray report = contents(fixture(QStringLiteral("report.docx")));
+    const QByteArray wordType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+    m_site.route(QStringLiteral("/docs/evil.docx"), {wordType, report});
+    for (const char *name : {"meta-refresh-download.html", "hidden-frame-download.html", "cookie-button.html",
+                             "keydown-downloads.html"}) {
+        QFile page(QFINDTESTDATA(QStringLiteral("../../fixtures/pages/") + QLatin1String(name)));
+        QVERIFY2(page.open(QIODevice::ReadOnly), name);
+        m_site.route(QStringLiteral("/pages/") + QLatin1String(name), {"text/html", page.readAll()});
+        m_site.route(QStringLiteral("/via/") + QLatin1String(name), {"text/html", fullPageLink(QByteArray("/pages/") + name)});
+    }
+    // What the user's link may be: a server's redirect, a link that asks
+    // for a download, a server that takes 7 s to answer.
+    LoopbackSite::Response redirect;
+    redirect.location = "/docs/report.docx";
+    m_site.route(QStringLiteral("/go/report"), redirect);
+    m_site.route(QStringLiteral("/link-redirected"), {"text/html", fullPageLink("/go/report")});
+    m_site.route(QStringLiteral("/link-download-attribute"),
+        {"text/html", fullPageLink("/docs/report.docx").replace("<a href", "<a download href")});
+    LoopbackSite::Response slow{wordType, report};
+    slow.delayMs = 7000;
+    m_site.route(QStringLiteral("/slow/report.docx"), slow);
+    m_site.route(QStringLiteral("/link-slow"), {"text/html", fullPageLink("/slow/report.docx")});
     m_folder = DownloadManager::downloadFolder();
 }
 
@@ -630,6 +657,92 @@ void TestDocumentPreview::documentAPageStartsIsOnlySaved()
     QVERIFY(!preview()->isConverting());
     QVERIFY(!visible("previewProgress"));
     QVERIFY(!visible("previewBar"));
+}
+
+void TestDocumentPreview::onlyWhatTheUserPressedIsPreviewed_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("act");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<bool>("users");
+
+    QTest::newRow("a link the server redirects") << "/link-redirected" << "click" << "report.docx" << true;
+    QTest::newRow("a link that asks for a download") << "/link-download-attribute" << "click" << "report.docx" << true;
+    QTest::newRow("Enter on a focused link") << "/link/report.docx" << "enter" << "report.docx" << true;
+    QTest::newRow("a server that answers after 7 s") << "/link-slow" << "click" << "report.docx" << true;
+    QTest::newRow("a meta refresh on the page the link went to")
+        << "/via/meta-refresh-download.html" << "click" << "evil.docx" << false;
+    QTest::newRow("a hidden frame on the page the link went to")
+        << "/via/hidden-frame-download.html" << "click" << "evil.docx" << false;
+    QTest::newRow("a button's script, 1.5 s after the click") << "/pages/cookie-button.html" << "click" << "evil.docx" << false;
+    QTest::newRow("Page Down on a page that downloads on every key")
+        << "/pages/keydown-downloads.html?file=evil.docx" << "page down" << "evil.docx" << false;
+}
+
+// A document is the user's only when it comes of the link they pressed,
+// however long its server takes; what a page goes to on its own after a
+// press is saved and never previewed.
+void TestDocumentPreview::onlyWhatTheUserPressedIsPreviewed()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, act);
+    QFETCH(QString, saved);
+    QFETCH(bool, users);
+    CHECKED(openWindow());
+    QSignalSpy started(preview()->converter(), &DocumentConverter::started);
+    CHECKED(loadPage(page));
+    const qsizetype before = browser()->downloads()->downloads().size();
+    if (act == QLatin1String("click")) {
+        clickOn(view()->focusProxy());
+    } else {
+        CHECKED(waitForPageFocus(view()));
+        if (act == QLatin1String("enter")) {
+            view()->page()->runJavaScript(QStringLiteral("document.querySelector('a').focus();"));
+            const auto focused = std::make_shared<bool>(false);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    view()->page()->runJavaScript(QStringLiteral("document.activeElement.localName === 'a'"),
+                        [focused](const QVariant &result) { *focused = *focused || result.toBool(); });
+                    return *focused;
+                }(),
+                60000);
+        }
+        QTest::keyClick(Form1->windowHandle(), act == QLatin1String("enter") ? Qt::Key_Return : Qt::Key_PageDown);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->downloads()->downloads().size() > before
+            && browser()->downloads()->downloads().last()->state() == Download::State::Completed,
+        120000);
+    const Download *download = browser()->downloads()->downloads().last();
+    QCOMPARE(download->fileName(), saved);
+    QCOMPARE(contents(download->filePath()), contents(fixture(QStringLiteral("report.docx"))));
+    QCOMPARE(download->isUserStarted(), users);
+    if (users) {
+        CHECKED(usePreview(saved, QStringLiteral("Orchard harvest")));
+        return;
+    }
+    // A conversion would have begun as the download finished.
+    QVERIFY(!preview()->isConverting());
+    QCOMPARE(started.size(), 0);
+    QVERIFY(!visible("previewProgress"));
+    QVERIFY(!PreviewScheme::isPreview(view()->url()));
+}
+
+// "Save link" from the page's menu is the user's own, as a click is.
+void TestDocumentPreview::savedLinkIsTheUsers()
+{
+    CHECKED(openWindow());
+    CHECKED(loadPage(QStringLiteral("/link/report.docx")));
+    clickOn(view()->focusProxy(), {40, 40}, Qt::RightButton);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) && menu->isVisible(), 60000);
+    QAction *save = view()->pageAction(QWebEnginePage::DownloadLinkToDisk);
+    QVERIFY(menu->actions().contains(save));
+    clickOn(menu, menu->actionGeometry(save).center());
+    QTRY_VERIFY_WITH_TIMEOUT(!browser()->downloads()->downloads().isEmpty()
+            && browser()->downloads()->downloads().last()->state() == Download::State::Completed,
+        120000);
+    QVERIFY(browser()->downloads()->downloads().last()->isUserStarted());
+    CHECKED(usePreview(QStringLiteral("report.docx"), QStringLiteral("Orchard harvest")));
 }
 
 void TestDocumentPreview::pageCannotReachAPreview()
