@@ -24,7 +24,6 @@ public:
     void setGlyphColor(const QColor &color);
     // Roll-up shows roll-down, maximise shows restore.
     void setAlternate(bool alternate);
-    bool isAlternate() const { return m_alternate; }
 
     QSize sizeHint() const override;
 
