@@ -3,7 +3,7 @@
 #include "browser/area/BrowserArea.h"
 #include "browser/preview/PreviewScheme.h"
 #include "browser/area/WebView.h"
-#include "desktop/DesktopShell.h"
+#include "downloads/view/SavedFile.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
 #include "preview/DocumentKind.h"
@@ -80,12 +80,13 @@ DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, 
         m_barText->setTextFormat(Qt::PlainText);
         m_open = makeButton(QStringLiteral("previewOpenButton"), tr("Open"), m_bar);
         m_showInFolder = makeButton(QStringLiteral("previewShowInFolderButton"), tr("Show in folder"), m_bar);
-        connect(m_open, &QToolButton::clicked, this, [this] {
-            DesktopShell::open(QUrl::fromLocalFile(m_shown.path).toEncoded());
-        });
-        connect(m_showInFolder, &QToolButton::clicked, this, [this] {
-            DesktopShell::open(QUrl::fromLocalFile(QFileInfo(m_shown.path).absolutePath()).toEncoded());
-        });
+        // The bar says so when the desktop could not, as a downloads entry does.
+        const auto told = [this](bool opened) {
+            if (!opened && m_barText)
+                m_barText->setText(tr("Preview of %1: %2").arg(m_shown.name, SavedFile::couldNotOpen()));
+        };
+        connect(m_open, &QToolButton::clicked, this, [this, told] { told(SavedFile::open(m_shown.path)); });
+        connect(m_showInFolder, &QToolButton::clicked, this, [this, told] { told(SavedFile::showInFolder(m_shown.path)); });
         layout->addWidget(m_barText, 1);
         layout->addWidget(m_open);
         layout->addWidget(m_showInFolder);

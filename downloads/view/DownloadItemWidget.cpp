@@ -1,8 +1,8 @@
 #include "downloads/view/DownloadItemWidget.h"
 
-#include "desktop/DesktopShell.h"
 #include "downloads/Download.h"
 #include "downloads/SafeFileName.h"
+#include "downloads/view/SavedFile.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -184,7 +184,7 @@ void DownloadItemWidget::refresh()
     }
     switch (download.state()) {
     case Download::State::Completed:
-        m_status->setFullText(m_shellFailed ? tr("No application could open it") : formatBytes(download.receivedBytes()));
+        m_status->setFullText(m_shellFailed ? SavedFile::couldNotOpen() : formatBytes(download.receivedBytes()));
         break;
     case Download::State::Cancelled:
         m_status->setFullText(tr("Cancelled"));
@@ -209,7 +209,7 @@ void DownloadItemWidget::open()
 {
     if (!m_download)
         return;
-    m_shellFailed = !DesktopShell::open(QUrl::fromLocalFile(m_download->filePath()).toEncoded());
+    m_shellFailed = !SavedFile::open(m_download->filePath());
     refresh();
 }
 
@@ -217,7 +217,7 @@ void DownloadItemWidget::showInFolder()
 {
     if (!m_download)
         return;
-    m_shellFailed = !DesktopShell::open(QUrl::fromLocalFile(m_download->directory()).toEncoded());
+    m_shellFailed = !SavedFile::showInFolder(m_download->filePath());
     refresh();
 }
 

@@ -378,6 +378,10 @@ void TestDocumentPreview::clickedDocumentIsSavedAndPreviewed()
     clickOn(named<QToolButton>("previewOpenButton"));
     clickOn(named<QToolButton>("previewShowInFolderButton"));
     QCOMPARE(m_opened, (QList<QByteArray>{QUrl::fromLocalFile(saved).toEncoded(), QUrl::fromLocalFile(m_folder).toEncoded()}));
+    // When the desktop cannot open it, the bar says so, as a downloads entry does.
+    DesktopShell::setOpener([](const QByteArray &) { return false; });
+    clickOn(named<QToolButton>("previewOpenButton"));
+    QCOMPARE(named<QLabel>("previewBarText")->text(), QStringLiteral("Preview of %1: No application could open it").arg(name));
 
     // A new search leaves the preview and its bar.
     CHECKED(loadPage(QStringLiteral("/landing")));
