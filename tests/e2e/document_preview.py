@@ -100,7 +100,8 @@ class DocumentPreview(driver.ProgramTestCase):
         driver.wait_until("the conversion to run", lambda: preview.converting(tmpdir) and preview.converter_helpers(program))
         self.search_again(window)
         self.wait_for_no_helper(program)
-        self.assertFalse(preview.converting(tmpdir))
+        # The program lets the document go once it has seen the helper end.
+        driver.wait_until("the document to be let go", lambda: not preview.converting(tmpdir))
         self.assertTrue(program.running())
         self.close_and_check_nothing_left(program, window, tmpdir)
 
