@@ -2,7 +2,10 @@
 
 #include "downloads/Download.h"
 #include "downloads/SafeFileName.h"
+#include "downloads/view/ElidedLabel.h"
 #include "downloads/view/SavedFile.h"
+
+#include "ui_DownloadItemWidget.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -15,113 +18,21 @@
 
 #include <algorithm>
 
-namespace {
-
-QToolButton *makeButton(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(text);
-    button->setFocusPolicy(Qt::TabFocus);
-    return button;
-}
-
-} // namespace
-
-// A label that fits its text to its width, the whole text in its tooltip.
-// A file name keeps its extension in sight: the middle of the rest goes.
-class ElidedLabel : public QLabel
-{
-public:
-    ElidedLabel(bool keepExtension, QWidget *parent)
-        : QLabel(parent)
-        , m_keepExtension(keepExtension)
-    {
-    }
-
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        setToolTip(text);
-        fit();
-    }
-    QString fullText() const { return m_full; }
-
-    // The layout gives the width; the text follows it.
-    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        fit();
-    }
-    void showEvent(QShowEvent *event) override
-    {
-        QLabel::showEvent(event);
-        fit();
-    }
-
-private:
-    void fit()
-    {
-        const QFontMetrics metrics(font());
-        const int room = contentsRect().width();
-        // Until a layout has placed it, its width means nothing.
-        if (!isVisible() || metrics.horizontalAdvance(m_full) <= room) {
-            setText(m_full);
-            return;
-        }
-        const QString extension = m_keepExtension ? SafeFileName::extension(m_full) : QString();
-        const QString rest = m_full.chopped(extension.size());
-        const Qt::TextElideMode mode = m_keepExtension ? Qt::ElideMiddle : Qt::ElideRight;
-        setText(metrics.elidedText(rest, mode, std::max(0, room - metrics.horizontalAdvance(extension))) + extension);
-    }
-
-    bool m_keepExtension = false;
-    QString m_full;
-};
-
 DownloadItemWidget::DownloadItemWidget(Download *download, QWidget *parent)
     : QFrame(parent)
     , m_download(download)
 {
-    setObjectName(QStringLiteral("downloadItem"));
-    setFrameShape(QFrame::StyledPanel);
-    // Wide enough to read at any count: the strip scrolls instead.
-    setFixedWidth(280);
-
-    m_name = new ElidedLabel(true, this);
-    m_name->setObjectName(QStringLiteral("fileName"));
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("progress"));
-    m_progress->setMaximumHeight(16);
-    m_progress->setTextVisible(true);
-    m_status = new ElidedLabel(false, this);
-    m_status->setObjectName(QStringLiteral("status"));
-    m_cancel = makeButton(QStringLiteral("cancelButton"), tr("Cancel"), this);
-    m_open = makeButton(QStringLiteral("openButton"), tr("Open"), this);
-    m_showInFolder = makeButton(QStringLiteral("showInFolderButton"), tr("Show in folder"), this);
-    m_dismiss = makeButton(QStringLiteral("dismissButton"), QStringLiteral("\u00d7"), this);
-    m_dismiss->setAutoRaise(true);
-    m_dismiss->setToolTip(tr("Remove from the list"));
-    m_dismiss->setAccessibleName(tr("Remove from the list"));
-
-    auto *layout = new QGridLayout(this);
-    layout->setContentsMargins(6, 2, 2, 2);
-    layout->setHorizontalSpacing(4);
-    layout->setVerticalSpacing(1);
-    layout->addWidget(m_name, 0, 0);
-    layout->addWidget(m_dismiss, 0, 1, Qt::AlignRight);
-    auto *second = new QHBoxLayout;
-    second->setSpacing(2);
-    second->addWidget(m_progress, 1);
-    second->addWidget(m_status, 1);
-    second->addWidget(m_cancel);
-    second->addWidget(m_open);
-    second->addWidget(m_showInFolder);
-    layout->addLayout(second, 1, 0, 1, 2);
+    Ui::DownloadItemWidget form;
+    form.setupUi(this);
+    m_name = form.fileName;
+    m_name->setKeepsExtension(true);
+    m_progress = form.progress;
+    m_status = form.status;
+    m_cancel = form.cancelButton;
+    m_open = form.openButton;
+    m_showInFolder = form.showInFolderButton;
+    m_dismiss = form.dismissButton;
+    auto *layout = form.itemLayout;
     layout->setColumnStretch(0, 1);
 
     // One height whatever the state, so that the strip keeps its own.
