@@ -4,34 +4,23 @@
 #include "browser/preview/PreviewScheme.h"
 #include "browser/area/WebView.h"
 #include "downloads/view/SavedFile.h"
+
+#include "ui_PreviewBar.h"
+#include "ui_PreviewNote.h"
+#include "ui_PreviewProgress.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
 #include "preview/DocumentKind.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-
-namespace {
-
-QToolButton *makeButton(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(text);
-    button->setFocusPolicy(Qt::TabFocus);
-    return button;
-}
-
-} // namespace
 
 DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, PreviewScheme *scheme,
     QObject *parent)
@@ -54,32 +43,21 @@ DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, 
     connect(qApp, &QApplication::focusChanged, this, &DocumentPreview::keepFocusInDocument);
 
     {
-        m_progress = makeBar(QStringLiteral("previewProgress"));
-        auto *layout = static_cast<QHBoxLayout *>(m_progress->layout());
-        m_progressText = new QLabel(m_progress);
-        m_progressText->setObjectName(QStringLiteral("previewProgressText"));
-        auto *line = new QProgressBar(m_progress);
-        line->setObjectName(QStringLiteral("previewProgressLine"));
-        line->setRange(0, 0);
-        line->setTextVisible(false);
-        line->setFixedSize(120, 10);
-        m_seconds = new QLabel(m_progress);
-        m_seconds->setObjectName(QStringLiteral("previewSeconds"));
-        auto *stop = makeButton(QStringLiteral("previewCancelButton"), tr("Cancel"), m_progress);
-        connect(stop, &QToolButton::clicked, this, &DocumentPreview::cancel);
-        layout->addWidget(m_progressText);
-        layout->addWidget(line);
-        layout->addWidget(m_seconds);
-        layout->addStretch(1);
-        layout->addWidget(stop);
+        auto *progressBar = new QFrame;
+        Ui::PreviewProgress progress;
+        progress.setupUi(progressBar);
+        m_progress = placeBar(progressBar);
+        m_progressText = progress.previewProgressText;
+        m_seconds = progress.previewSeconds;
+        connect(progress.previewCancelButton, &QToolButton::clicked, this, &DocumentPreview::cancel);
 
-        m_bar = makeBar(QStringLiteral("previewBar"));
-        layout = static_cast<QHBoxLayout *>(m_bar->layout());
-        m_barText = new QLabel(m_bar);
-        m_barText->setObjectName(QStringLiteral("previewBarText"));
-        m_barText->setTextFormat(Qt::PlainText);
-        m_open = makeButton(QStringLiteral("previewOpenButton"), tr("Open"), m_bar);
-        m_showInFolder = makeButton(QStringLiteral("previewShowInFolderButton"), tr("Show in folder"), m_bar);
+        auto *previewBar = new QFrame;
+        Ui::PreviewBar bar;
+        bar.setupUi(previewBar);
+        m_bar = placeBar(previewBar);
+        m_barText = bar.previewBarText;
+        m_open = bar.previewOpenButton;
+        m_showInFolder = bar.previewShowInFolderButton;
         // The bar says so when the desktop could not, as a downloads entry does.
         const auto told = [this](bool opened) {
             if (!opened && m_barText)
@@ -87,24 +65,13 @@ DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, 
         };
         connect(m_open, &QToolButton::clicked, this, [this, told] { told(SavedFile::open(m_shown.path)); });
         connect(m_showInFolder, &QToolButton::clicked, this, [this, told] { told(SavedFile::showInFolder(m_shown.path)); });
-        layout->addWidget(m_barText, 1);
-        layout->addWidget(m_open);
-        layout->addWidget(m_showInFolder);
 
-        m_note = makeBar(QStringLiteral("previewNote"));
-        layout = static_cast<QHBoxLayout *>(m_note->layout());
-        m_noteText = new QLabel(m_note);
-        m_noteText->setObjectName(QStringLiteral("previewNoteText"));
-        m_noteText->setTextFormat(Qt::PlainText);
-        m_noteText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        auto *dismiss = makeButton(QStringLiteral("previewNoteDismiss"), QStringLiteral("\u00d7"), m_note);
-        dismiss->setToolTip(tr("Close"));
-        // A close mark, as on each entry of the downloads strip.
-        dismiss->setAutoRaise(true);
-        dismiss->setAccessibleName(tr("Close"));
-        connect(dismiss, &QToolButton::clicked, m_note, &QWidget::hide);
-        layout->addWidget(m_noteText, 1);
-        layout->addWidget(dismiss);
+        auto *noteBar = new QFrame;
+        Ui::PreviewNote note;
+        note.setupUi(noteBar);
+        m_note = placeBar(noteBar);
+        m_noteText = note.previewNoteText;
+        connect(note.previewNoteDismiss, &QToolButton::clicked, m_note, &QWidget::hide);
     }
     // Escape ends a conversion only while one runs; otherwise it goes on.
     area->addEscapeHandler(BrowserArea::EscapeStep::Conversion, [guard = QPointer<DocumentPreview>(this)] {
@@ -119,14 +86,8 @@ DocumentPreview::~DocumentPreview()
     delete m_note;
 }
 
-QWidget *DocumentPreview::makeBar(const QString &objectName)
+QWidget *DocumentPreview::placeBar(QFrame *bar)
 {
-    auto *bar = new QFrame;
-    bar->setObjectName(objectName);
-    bar->setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(6, 2, 2, 2);
-    layout->setSpacing(6);
     // Docked by its own height: that of one line of buttons.
     QToolButton probe;
     probe.setText(QStringLiteral("Open"));

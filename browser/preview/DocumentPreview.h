@@ -12,6 +12,7 @@ class BrowserArea;
 class Download;
 class DownloadManager;
 class PreviewScheme;
+class QFrame;
 class QLabel;
 class QProgressBar;
 class QTimer;
@@ -65,7 +66,7 @@ private:
     void hideProgress();
     void tellOnce(DocumentConverter::Availability availability);
     void updateSeconds();
-    QWidget *makeBar(const QString &objectName);
+    QWidget *placeBar(QFrame *bar);
 
     QPointer<QWebEngineView> m_view;
     QPointer<BrowserArea> m_area;
