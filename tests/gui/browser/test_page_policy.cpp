@@ -108,6 +108,8 @@ private slots:
     void loginAsksWithHostAndRealm();
     void untrustedCertificateIsSaidPlainly();
     void unreachableSiteHasOurOwnErrorPage();
+    void badRedirectsAreSaidInWords_data();
+    void badRedirectsAreSaidInWords();
     void rendererThatDiesCanBeReloaded();
     void consoleIsNotPrinted();
     void printLoopAsksLikeADialog();
@@ -627,6 +629,41 @@ void TestPagePolicy::unreachableSiteHasOurOwnErrorPage()
     clickOn(notice->findChild<QPushButton *>(QStringLiteral("pageNoticeButton")));
     QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), QStringLiteral("Back"), 30000);
     QVERIFY(!notice->isVisible());
+}
+
+void TestPagePolicy::badRedirectsAreSaidInWords_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("round in a loop") << QByteArray("/again") << "The site redirected too many times: its addresses send the page round in a loop.";
+    QTest::newRow("to a file") << QByteArray("file:///etc/passwd")
+                               << "The site redirected to an address that Quillora does not go to from a web page.";
+}
+
+// A site whose every answer is a redirect, to itself or out of the web.
+void TestPagePolicy::badRedirectsAreSaidInWords()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(QString, reason);
+    QTcpServer site;
+    QVERIFY(site.listen(QHostAddress::LocalHost));
+    connect(&site, &QTcpServer::newConnection, this, [&site, location] {
+        while (QTcpSocket *socket = site.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, location] {
+                socket->write("HTTP/1.1 302 Found\r\nConnection: close\r\nContent-Length: 0\r\nLocation: " + location + "\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    CHECKED(openWindow());
+    const QString start = QStringLiteral("http://127.0.0.1:%1/start").arg(site.serverPort());
+    browser()->Navigate(start);
+    auto *notice = browser()->findChild<QWidget *>(QStringLiteral("pageNotice"));
+    QVERIFY(notice);
+    auto *address = notice->findChild<QLabel *>(QStringLiteral("pageNoticeAddress"));
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible() && address->text().startsWith(start.chopped(6)), 30000);
+    QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("pageNoticeReason"))->text(), reason);
 }
 
 void TestPagePolicy::rendererThatDiesCanBeReloaded()
