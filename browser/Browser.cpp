@@ -130,8 +130,10 @@ void Browser::addNavigation()
     };
     m_area->addKey(Qt::Key_F5, run(QWebEnginePage::Reload));
     m_area->addKey(Qt::ControlModifier | Qt::Key_R, run(QWebEnginePage::Reload));
-    m_area->addKey(Qt::AltModifier | Qt::Key_Left, run(QWebEnginePage::Back));
-    m_area->addKey(Qt::AltModifier | Qt::Key_Right, run(QWebEnginePage::Forward));
+    // The window has no Back button: a page that keeps these keys (and its
+    // context menu) to itself would leave no way back but a new search.
+    m_area->addKeyBeforePage(Qt::AltModifier | Qt::Key_Left, [view] { view->triggerPageAction(QWebEnginePage::Back); });
+    m_area->addKeyBeforePage(Qt::AltModifier | Qt::Key_Right, [view] { view->triggerPageAction(QWebEnginePage::Forward); });
 }
 
 PagePrinter *Browser::printer() const

@@ -69,6 +69,28 @@ bool hasGraphicsDevice()
 
 } // namespace
 
+QByteArray withProgramSwitches(const QByteArray &switches)
+{
+    static const QByteArray leftOut = "--disable-blink-features=";
+    static const QByteArray feature = "FileSystemAccess";
+    QList<QByteArray> words = switches.simplified().split(' ');
+    words.removeAll(QByteArray());
+    bool added = false;
+    // The engine reads only the last of a repeated switch.
+    for (auto word = words.rbegin(); word != words.rend(); ++word) {
+        if (!word->startsWith(leftOut))
+            continue;
+        const QByteArray list = word->mid(leftOut.size());
+        if (!list.split(',').contains(feature))
+            *word = leftOut + (list.isEmpty() ? feature : list + ',' + feature);
+        added = true;
+        break;
+    }
+    if (!added)
+        words.append(leftOut + feature);
+    return words.join(' ');
+}
+
 void prepareEngine()
 {
     // What the engine reports about its own start stays out of the terminal:
@@ -86,6 +108,7 @@ void prepareEngine()
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
         qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     PreviewScheme::registerScheme();
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", withProgramSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // A choice made in the environment is the user's; otherwise the page is
     // drawn in software where there is no graphics device to draw with.

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace SafeFileName {
 namespace {
 
@@ -49,12 +51,82 @@ QString truncatedToBytes(const QString &text, int maxBytes)
     return result;
 }
 
+// Bytes the engine took for Latin-1 that are UTF-8 cut short inside the last
+// character: the valid UTF-8 before it, or nothing when they are not. A
+// Latin-1 word passes only when it is made of UTF-8 sequences, or ends in a
+// lead byte with a continuation byte after it (a C1 control or a sign such as
+// "©" after an accented letter, which Latin-1 text does not have).
+std::optional<QString> cutUtf8(QStringView word)
+{
+    QByteArray bytes;
+    bytes.reserve(word.size());
+    bool high = false;
+    for (const QChar c : word) {
+        if (c.unicode() > 0xFF)
+            return std::nullopt;
+        high = high || c.unicode() >= 0x80;
+        bytes.append(char(c.unicode()));
+    }
+    if (!high)
+        return std::nullopt;
+    int whole = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto lead = uchar(bytes.at(i));
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const int needed = (lead >= 0xC2 && lead <= 0xDF) ? 1 : (lead >= 0xE0 && lead <= 0xEF) ? 2 : (lead >= 0xF0 && lead <= 0xF4) ? 3 : -1;
+        if (needed < 0)
+            return std::nullopt;
+        qsizetype length = 1;
+        while (length <= needed && i + length < bytes.size() && (uchar(bytes.at(i + length)) & 0xC0) == 0x80)
+            ++length;
+        if (length == needed + 1) {
+            ++whole;
+            i += length;
+            continue;
+        }
+        // Broken before the end: not UTF-8 that was cut.
+        if (i + length < bytes.size() || (whole == 0 && length < 2))
+            return std::nullopt;
+        const QString valid = QString::fromUtf8(bytes.left(i));
+        if (valid.contains(QChar::ReplacementCharacter))
+            return std::nullopt;
+        return valid;
+    }
+    return std::nullopt;
+}
+
+// The engine decodes a raw 8-bit name word by word (words part at spaces and
+// tabs): UTF-8 where a word is valid UTF-8, Latin-1 where not. So a name cut
+// inside a character comes with its last word as "Ã©Ã©Ã".
+QString withCutUtf8Decoded(const QString &suggested)
+{
+    QString name;
+    qsizetype start = 0;
+    while (start < suggested.size()) {
+        qsizetype end = start;
+        while (end < suggested.size() && suggested.at(end) != QLatin1Char(' ') && suggested.at(end) != QLatin1Char('\t'))
+            ++end;
+        const QStringView word = QStringView(suggested).mid(start, end - start);
+        if (end == suggested.size()) {
+            name += cutUtf8(word).value_or(word.toString());
+            break;
+        }
+        name += word;
+        name += suggested.at(end);
+        start = end + 1;
+    }
+    return name;
+}
+
 // The suggestion as a plain name, or nothing when nothing plain is left of it.
 QString reduced(const QString &suggested)
 {
     QString name;
     name.reserve(suggested.size());
-    for (const char32_t c : suggested.toUcs4()) {
+    for (const char32_t c : withCutUtf8Decoded(suggested).toUcs4()) {
         if (!isHidden(c))
             name += QString::fromUcs4(&c, 1);
     }

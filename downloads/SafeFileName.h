@@ -10,7 +10,9 @@
 namespace SafeFileName {
 
 // The name reduced to one plain file name that means the same on every
-// system and shows what it is: its last path component (either slash
+// system and shows what it is: a raw UTF-8 name cut inside its last
+// character decoded as far as it is whole (the engine hands it over as
+// Latin-1), its last path component (either slash
 // separates), without control or format characters (bidirectional controls,
 // zero-width characters), the characters Windows refuses replaced by "_",
 // without leading or trailing dots and white space, a Windows device name

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
@@ -154,6 +155,16 @@ bool BrowserArea::eventFilter(QObject *watched, QEvent *event)
 void BrowserArea::addKey(QKeyCombination key, KeyHandler handler)
 {
     m_keys.append({key, std::move(handler)});
+}
+
+void BrowserArea::addKeyBeforePage(QKeyCombination key, std::function<void()> handler)
+{
+    // A shortcut is offered the key before the focus widget is, and the
+    // engine's widget claims only its editing keys ahead of shortcuts.
+    auto *shortcut = new QShortcut(QKeySequence(key), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    shortcut->setAutoRepeat(true);
+    connect(shortcut, &QShortcut::activated, this, std::move(handler));
 }
 
 QWebEngineScript BrowserArea::escapeRecorder()

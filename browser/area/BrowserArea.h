@@ -55,6 +55,11 @@ public:
     // keyboard's. Escape goes through addEscapeHandler instead.
     void addKey(QKeyCombination key, KeyHandler handler);
 
+    // `key` taken with the focus anywhere in the area before the page sees
+    // it: a page cannot keep it. For the few keys that must always work,
+    // such as going back from a page that keeps every key.
+    void addKeyBeforePage(QKeyCombination key, std::function<void()> handler);
+
     // The engine reports Escape as handled even where no script took it.
     // This script, in every page of the area's profile, keeps the page's
     // last Escape so that the area can tell.

@@ -38,6 +38,21 @@ QString loadFailureReason(const QString &host, QWebEngineLoadingInfo::ErrorDomai
         return tr("The server %1 closed the connection before sending the page.").arg(host);
     case -130: // PROXY_CONNECTION_FAILED
         return tr("The proxy server could not be reached.");
+    case -310: // TOO_MANY_REDIRECTS
+        return tr("The site redirected too many times: its addresses send the page round in a loop.");
+    case -311: // UNSAFE_REDIRECT
+        return tr("The site redirected to an address that Quillora does not go to from a web page.");
+    case -312: // UNSAFE_PORT
+        return tr("Quillora does not connect to %1: that port belongs to a service that is not for web pages.").arg(host);
+    case -320: // INVALID_RESPONSE
+    case -325: // RESPONSE_HEADERS_TOO_BIG
+    case -330: // CONTENT_DECODING_FAILED
+    case -354: // CONTENT_LENGTH_MISMATCH
+    case -355: // INCOMPLETE_CHUNKED_ENCODING
+        return tr("The server %1 sent an answer that could not be read.").arg(host);
+    case -107: // SSL_PROTOCOL_ERROR
+    case -113: // SSL_VERSION_OR_CIPHER_MISMATCH
+        return tr("A private connection to %1 could not be made: the server's encryption did not work with Quillora's.").arg(host);
     case -20: // BLOCKED_BY_CLIENT
         return tr("Quillora does not load this address.");
     default:

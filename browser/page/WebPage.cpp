@@ -153,6 +153,20 @@ void WebPage::whenAnswered(std::function<void()> step)
     endDialogs();
 }
 
+void WebPage::runAfterAnswer()
+{
+    if (m_answering > 0 || m_afterAnswer.isEmpty())
+        return;
+    const QList<std::function<void()>> steps = std::exchange(m_afterAnswer, {});
+    // After the engine's call has returned its answer.
+    QMetaObject::invokeMethod(
+        this, [steps] {
+            for (const auto &step : steps)
+                step();
+        },
+        Qt::QueuedConnection);
+}
+
 void WebPage::userNavigates(const QUrl &target)
 {
     if (m_outside)
@@ -190,6 +204,10 @@ bool WebPage::endDialogs()
             ended = true;
         }
     }
+    if (m_files && m_files->isOpen()) {
+        m_files->reject();
+        ended = true;
+    }
     return ended;
 }
 
@@ -218,7 +236,8 @@ PageDialog *WebPage::newDialog(PageDialog::Kind kind, const QString &heading, co
 
 bool WebPage::mayAsk() const
 {
-    return m_area && !m_quiet && !m_leaving && !(m_dialog && m_dialog->isOpen()) && m_afterAnswer.isEmpty();
+    return m_area && !m_quiet && !m_leaving && !(m_dialog && m_dialog->isOpen()) && !(m_files && m_files->isOpen())
+        && m_afterAnswer.isEmpty();
 }
 
 PageDialog::Answer WebPage::ask(PageDialog::Kind kind, const QString &heading, const QString &message,
@@ -250,16 +269,7 @@ PageDialog::Answer WebPage::ask(PageDialog::Kind kind, const QString &heading, c
         m_dialog->deleteLater();
     if (answer.noMoreDialogs)
         m_quiet = true;
-    if (m_answering == 0 && !m_afterAnswer.isEmpty()) {
-        const QList<std::function<void()>> steps = std::exchange(m_afterAnswer, {});
-        // After this call has returned its answer to the engine.
-        QMetaObject::invokeMethod(
-            this, [steps] {
-                for (const auto &step : steps)
-                    step();
-            },
-            Qt::QueuedConnection);
-    }
+    runAfterAnswer();
     return answer;
 }
 
@@ -289,6 +299,43 @@ bool WebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, c
     if (answer.accepted && result)
         *result = answer.text;
     return answer.accepted;
+}
+
+QStringList WebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles, const QStringList &acceptedMimeTypes)
+{
+    Q_UNUSED(oldFiles);
+    // The engine asks for a name to save under only for the File System
+    // Access pickers (the engine's start switches leave them out of pages
+    // altogether); a page has no say in where the program writes.
+    PageFileChooser::Mode chooserMode = PageFileChooser::Mode::OneFile;
+    switch (mode) {
+    case FileSelectOpen:
+        break;
+    case FileSelectOpenMultiple:
+        chooserMode = PageFileChooser::Mode::Files;
+        break;
+    case FileSelectUploadFolder:
+        chooserMode = PageFileChooser::Mode::Folder;
+        break;
+    default:
+        return {};
+    }
+    // An upload field opens only on the user's click: "no more dialogs"
+    // does not keep it shut, another question up does.
+    if (!m_area || m_leaving || (m_dialog && m_dialog->isOpen()) || (m_files && m_files->isOpen()) || !m_afterAnswer.isEmpty())
+        return {};
+    if (m_outside)
+        m_outside->reject();
+    auto *chooser = new PageFileChooser(m_area->view(), chooserMode, acceptedMimeTypes);
+    m_area->addBar(chooser, BrowserArea::BarPlace::PageDialog);
+    m_files = chooser;
+    ++m_answering;
+    const QStringList chosen = chooser->exec();
+    --m_answering;
+    if (m_files)
+        m_files->deleteLater();
+    runAfterAnswer();
+    return chosen;
 }
 
 void WebPage::logIn(const QUrl &url, QAuthenticator *authenticator, const QString &proxyHost)

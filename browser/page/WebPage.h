@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/page/PageDialog.h"
+#include "browser/page/PageFileChooser.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -21,8 +22,8 @@ class UserInput;
 // window opens in this page; a script's pop-up without a user's click is
 // blocked. What a page writes to its console is not printed unless asked for.
 //
-// The page's questions (alerts, logins, "leave this page?") are panels over
-// its view, never windows of their own, and they end before any navigation
+// The page's questions (alerts, logins, "leave this page?", the files for an
+// upload) are panels over its view, never windows of their own, and they end before any navigation
 // the user makes. Failures to load, untrusted certificates and a renderer
 // that dies are told in the view in words, with a way to try again.
 class WebPage : public QWebEnginePage
@@ -81,6 +82,10 @@ protected:
     bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
     bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
                           QString *result) override;
+    // Files for an upload field, chosen in a bar of the area; a page's
+    // request to name a file to be written is refused without asking.
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override;
     // Off by default; the logging category "quillora.page.console" turns it on.
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
                                   const QString &source) override;
@@ -93,6 +98,7 @@ private:
                            const QString &defaultText = {});
     bool mayAsk() const;
     void whenAnswered(std::function<void()> step);
+    void runAfterAnswer();
     void userNavigates(const QUrl &target);
     void rearmIfArrived(const QUrl &url, bool finished);
     void openNewWindow(QWebEngineNewWindowRequest &request);
@@ -107,6 +113,7 @@ private:
     QPointer<PageNotice> m_notice;
     QPointer<PageDialog> m_dialog;
     QPointer<PageDialog> m_outside;
+    QPointer<PageFileChooser> m_files;
     int m_answering = 0;
     int m_asked = 0;
     bool m_quiet = false;

@@ -28,6 +28,16 @@ void TestLoadFailure::reasonInWords_data()
     QTest::newRow("no network") << Info::ConnectionErrorDomain << -106 << "This computer is not connected to a network.";
     QTest::newRow("connection dropped") << Info::ConnectionErrorDomain << -101
                                         << "The server example.org closed the connection before sending the page.";
+    QTest::newRow("redirect loop") << Info::ConnectionErrorDomain << -310
+                                   << "The site redirected too many times: its addresses send the page round in a loop.";
+    QTest::newRow("redirect to a file") << Info::ConnectionErrorDomain << -311
+                                        << "The site redirected to an address that Quillora does not go to from a web page.";
+    QTest::newRow("unsafe port") << Info::ConnectionErrorDomain << -312
+                                 << "Quillora does not connect to example.org: that port belongs to a service that is not for web pages.";
+    QTest::newRow("garbled answer") << Info::ConnectionErrorDomain << -320 << "The server example.org sent an answer that could not be read.";
+    QTest::newRow("answer cut short") << Info::ConnectionErrorDomain << -355 << "The server example.org sent an answer that could not be read.";
+    QTest::newRow("no common encryption") << Info::ConnectionErrorDomain << -113
+        << "A private connection to example.org could not be made: the server's encryption did not work with Quillora's.";
     QTest::newRow("anything else keeps the engine's words") << Info::ConnectionErrorDomain << -999
                                                             << "The page could not be loaded (net::ERR_SOMETHING).";
 }

@@ -14,9 +14,40 @@ private slots:
     void fallbackIsMadePlainToo();
     void longNameKeepsExtensionAndWholeCharacters_data();
     void longNameKeepsExtensionAndWholeCharacters();
+    void rawUtf8CutShortIsDecoded_data();
+    void rawUtf8CutShortIsDecoded();
     void uniqueNameNeverTakesAnExistingOne_data();
     void uniqueNameNeverTakesAnExistingOne();
 };
+
+// The engine hands over a word of raw bytes that is not valid UTF-8 as
+// Latin-1, one character a byte.
+void TestSafeFileName::rawUtf8CutShortIsDecoded_data()
+{
+    QTest::addColumn<QString>("suggested");
+    QTest::addColumn<QString>("expected");
+    const auto raw = [](const char *bytes) { return QString::fromLatin1(bytes); };
+
+    QTest::newRow("two-byte characters, cut after the lead byte") << raw("\xC3\xA9\xC3\xA9\xC3\xA9\xC3") << QStringLiteral("ééé");
+    QTest::newRow("three-byte character cut after two bytes") << raw("\xE2\x82\xAC\xE2\x82") << QStringLiteral("€");
+    QTest::newRow("four-byte character cut") << raw("x\xF0\x9F\x93\x84\xF0\x9F\x93") << QStringLiteral("x\U0001F4C4");
+    QTest::newRow("only the cut character in the last word") << QStringLiteral("prévu ") + raw("\xE2\x82") << QStringLiteral("prévu");
+    QTest::newRow("earlier words as the engine read them") << QStringLiteral("été ") + raw("\xC3\xA9\xC3") << QStringLiteral("été é");
+    // Latin-1 names are Latin-1 names.
+    QTest::newRow("Latin-1 name") << raw("caf\xE9.pdf") << QStringLiteral("café.pdf");
+    QTest::newRow("Latin-1 ending in an accented letter") << raw("menu caf\xE9") << QStringLiteral("menu café");
+    QTest::newRow("Latin-1 broken in the middle") << raw("Ren\xE9" "e \xC3\xA9\xC3.pdf") << QStringLiteral("Renée Ã©Ã.pdf");
+    QTest::newRow("not UTF-8 at all") << raw("\xFF\xFE\xC3") << raw("\xFF\xFE\xC3");
+    QTest::newRow("an overlong sequence is no UTF-8") << raw("\xE0\x80\xAF\xC3") << raw("\xE0\xAF\xC3");
+    QTest::newRow("whole words the engine decoded") << QStringLiteral("résumé.pdf") << QStringLiteral("résumé.pdf");
+}
+
+void TestSafeFileName::rawUtf8CutShortIsDecoded()
+{
+    QFETCH(QString, suggested);
+    QFETCH(QString, expected);
+    QCOMPARE(SafeFileName::plain(suggested), expected);
+}
 
 void TestSafeFileName::plainNameStaysInTheFolder_data()
 {

@@ -9,6 +9,7 @@
 #include "browser/area/WebView.h"
 #include "browser/area/ZoomControl.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +78,7 @@ private slots:
     void browserKeysElsewhereInTheWindowDoNothing();
     void reloadKeys_data();
     void reloadKeys();
+    void altLeftAndAltRightGoBackAndForward_data();
     void altLeftAndAltRightGoBackAndForward();
     void hoveredLinkShowsItsAddressAtTheBottomLeft_data();
     void hoveredLinkShowsItsAddressAtTheBottomLeft();
@@ -122,6 +124,9 @@ void TestBrowserKeys::initTestCase()
                       "document.addEventListener('keydown', e => { if (e.key === 'F5') e.preventDefault(); });"
                       "document.addEventListener('keyup', e => { document.title = 'up ' + e.key; });"
                       "document.title = 'Page';</script><p>Words</p></body>"});
+    QFile keepsAlt(QStringLiteral(QUILLORA_FIXTURES_DIR "/pages/keeps-alt.html"));
+    QVERIFY(keepsAlt.open(QIODevice::ReadOnly));
+    m_site.route(QStringLiteral("/keeps-alt"), {"text/html", keepsAlt.readAll()});
     m_site.route(QStringLiteral("/fruit"),
         {"text/html", "<!doctype html><body><script>document.title = 'Page';</script><p>" + fruit + "</p></body>"});
     m_site.route(QStringLiteral("/fruit-loading"), {"text/html", stillLoading({}, fruit)});
@@ -365,19 +370,28 @@ void TestBrowserKeys::reloadKeys()
     }
 }
 
+void TestBrowserKeys::altLeftAndAltRightGoBackAndForward_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("a page that leaves them") << "/page";
+    // The window has no Back button: these keys are the way back.
+    QTest::newRow("a page that keeps every Alt key") << "/keeps-alt";
+}
+
 void TestBrowserKeys::altLeftAndAltRightGoBackAndForward()
 {
-    CHECKED(showPage(QStringLiteral("/page?first"), QStringLiteral("Page")));
-    CHECKED(showPage(QStringLiteral("/page?second"), QStringLiteral("Page")));
+    QFETCH(QString, path);
+    CHECKED(showPage(path + QStringLiteral("?first"), QStringLiteral("Page")));
+    CHECKED(showPage(path + QStringLiteral("?second"), QStringLiteral("Page")));
     CHECKED(focusPage());
 
     QSignalSpy loads(view(), &QWebEngineView::loadFinished);
     press(Qt::Key_Left, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/page?first")), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(path + QStringLiteral("?first")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 30000);
     CHECKED(focusPage());
     press(Qt::Key_Right, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/page?second")), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(path + QStringLiteral("?second")), 30000);
     QVERIFY(!view()->history()->canGoForward());
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/ProgramStart.h"
 #include "browser/page/PageDialog.h"
+#include "browser/page/PageFileChooser.h"
 #include "browser/page/WebPage.h"
 #include "browser/area/WebView.h"
 #include "desktop/DesktopShell.h"
@@ -12,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,9 +108,15 @@ private slots:
     void loginAsksWithHostAndRealm();
     void untrustedCertificateIsSaidPlainly();
     void unreachableSiteHasOurOwnErrorPage();
+    void badRedirectsAreSaidInWords_data();
+    void badRedirectsAreSaidInWords();
     void rendererThatDiesCanBeReloaded();
     void consoleIsNotPrinted();
     void printLoopAsksLikeADialog();
+    void filePickersAreRefused_data();
+    void filePickersAreRefused();
+    void uploadsAskInsideTheWindow_data();
+    void uploadsAskInsideTheWindow();
 
 private:
     void openWindow();
@@ -124,6 +133,8 @@ private:
     RecordingGuard m_guard;
     QList<QPointer<PageDialog>> m_dialogs;
     std::function<void(PageDialog *)> m_onDialog;
+    std::function<void(PageFileChooser *)> m_onFiles;
+    QList<QPointer<PageFileChooser>> m_choosers;
     QList<QByteArray> m_opened;
 };
 
@@ -131,7 +142,7 @@ void TestPagePolicy::initTestCase()
 {
     QVERIFY(m_site.listen());
     m_site.route(QStringLiteral("/landing"), {"text/html", "<!doctype html><title>Landing</title><p>Landed</p>"});
-    for (const char *name : {"dialog-loop", "answers", "leave", "outside-links", "console", "print-loop"})
+    for (const char *name : {"dialog-loop", "answers", "leave", "outside-links", "console", "print-loop", "file-pickers"})
         m_site.route(QStringLiteral("/%1").arg(QLatin1String(name)), {"text/html", fixture(QStringLiteral("%1.html").arg(QLatin1String(name)))});
     LoopbackSite::Response locked{"text/html", "<!doctype html><title>Inside</title><p>Members only</p>"};
     locked.authorization = "Basic " + QByteArray("ada:lovelace").toBase64();
@@ -144,12 +155,19 @@ void TestPagePolicy::initTestCase()
         if (m_onDialog)
             QTimer::singleShot(0, dialog, [step = m_onDialog, dialog] { step(dialog); });
     });
+    PageFileChooser::setShownHook([this](PageFileChooser *chooser) {
+        m_choosers.append(chooser);
+        if (m_onFiles)
+            QTimer::singleShot(0, chooser, [step = m_onFiles, chooser] { step(chooser); });
+    });
 }
 
 void TestPagePolicy::init()
 {
     m_dialogs.clear();
     m_onDialog = {};
+    m_choosers.clear();
+    m_onFiles = {};
     m_opened.clear();
     m_guard.mainFrameRequests.clear();
     DesktopShell::setOpener([this](const QByteArray &address) {
@@ -161,6 +179,7 @@ void TestPagePolicy::init()
 void TestPagePolicy::cleanup()
 {
     m_onDialog = {};
+    m_onFiles = {};
     m_window.close();
     DesktopShell::setOpener({});
 }
@@ -612,6 +631,41 @@ void TestPagePolicy::unreachableSiteHasOurOwnErrorPage()
     QVERIFY(!notice->isVisible());
 }
 
+void TestPagePolicy::badRedirectsAreSaidInWords_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("round in a loop") << QByteArray("/again") << "The site redirected too many times: its addresses send the page round in a loop.";
+    QTest::newRow("to a file") << QByteArray("file:///etc/passwd")
+                               << "The site redirected to an address that Quillora does not go to from a web page.";
+}
+
+// A site whose every answer is a redirect, to itself or out of the web.
+void TestPagePolicy::badRedirectsAreSaidInWords()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(QString, reason);
+    QTcpServer site;
+    QVERIFY(site.listen(QHostAddress::LocalHost));
+    connect(&site, &QTcpServer::newConnection, this, [&site, location] {
+        while (QTcpSocket *socket = site.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, location] {
+                socket->write("HTTP/1.1 302 Found\r\nConnection: close\r\nContent-Length: 0\r\nLocation: " + location + "\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    CHECKED(openWindow());
+    const QString start = QStringLiteral("http://127.0.0.1:%1/start").arg(site.serverPort());
+    browser()->Navigate(start);
+    auto *notice = browser()->findChild<QWidget *>(QStringLiteral("pageNotice"));
+    QVERIFY(notice);
+    auto *address = notice->findChild<QLabel *>(QStringLiteral("pageNoticeAddress"));
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible() && address->text().startsWith(start.chopped(6)), 30000);
+    QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("pageNoticeReason"))->text(), reason);
+}
+
 void TestPagePolicy::rendererThatDiesCanBeReloaded()
 {
 #ifndef Q_OS_UNIX
@@ -704,6 +758,132 @@ void TestPagePolicy::printLoopAsksLikeADialog()
     CHECKED(settle(view()->page()));
     QCOMPARE(m_dialogs.size(), 2);
     QCOMPARE(printed, 1);
+}
+
+namespace {
+
+// Ends any window that is modal to the program, and keeps what it was: a
+// page's question that locks the whole window is a fault, not a hang.
+class ModalWatch : public QObject
+{
+public:
+    ModalWatch()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                seen.append(QString::fromLatin1(modal->metaObject()->className()));
+                modal->reject();
+            }
+        });
+        m_timer.start(50);
+    }
+
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+} // namespace
+
+void TestPagePolicy::filePickersAreRefused_data()
+{
+    QTest::addColumn<QString>("ask");
+    QTest::addColumn<QString>("picker");
+    QTest::newRow("save") << "save" << "showSaveFilePicker";
+    QTest::newRow("open") << "open" << "showOpenFilePicker";
+    QTest::newRow("directory") << "directory" << "showDirectoryPicker";
+}
+
+// A page's File System Access picker would let it name a file in the home
+// folder for the program to write: it is refused on the click, with no
+// window and no question.
+void TestPagePolicy::filePickersAreRefused()
+{
+    QFETCH(QString, ask);
+    QFETCH(QString, picker);
+    const QString notes = QDir::home().filePath(QStringLiteral("notes.txt"));
+    const QByteArray kept("thirty-two bytes of the user's\n\n");
+    QVERIFY(writeFile(notes, kept));
+    ModalWatch modal;
+    CHECKED(openWindow());
+    CHECKED(loadPage(QStringLiteral("/file-pickers?ask=") + ask));
+    clickOn(view(), {40, 40});
+    QTRY_VERIFY_WITH_TIMEOUT(pageTitle() != QStringLiteral("ready") && pageTitle() != QStringLiteral("asking"), 30000);
+    QVERIFY2(pageTitle() == QStringLiteral("no ") + picker || pageTitle().startsWith(QStringLiteral("refused ") + picker),
+             qPrintable(pageTitle()));
+    QCOMPARE(modal.seen, QStringList());
+    QCOMPARE(m_choosers.size(), 0);
+    QCOMPARE(readFile(notes), kept);
+    // The upload field of the same page still asks.
+    CHECKED(loadPage(QStringLiteral("/file-pickers?ask=file")));
+    m_onFiles = [](PageFileChooser *chooser) { chooser->reject(); };
+    clickOn(view(), {40, 40});
+    QTRY_COMPARE_WITH_TIMEOUT(m_choosers.size(), 1, 30000);
+    QTRY_VERIFY(!m_choosers.first());
+    QCOMPARE(modal.seen, QStringList());
+}
+
+void TestPagePolicy::uploadsAskInsideTheWindow_data()
+{
+    QTest::addColumn<QString>("ask");
+    QTest::addColumn<QString>("choose");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("one file") << "file" << "upload/a.txt" << "chose a.txt:5";
+    QTest::newRow("a folder") << "folder" << "upload" << "chose upload/a.txt:5,upload/b.txt:3";
+}
+
+// The files for an upload are chosen in a bar of the page, as its other
+// questions are: the keyword box works meanwhile, and Qt's dialog leaves no
+// settings of its own in the home folder.
+void TestPagePolicy::uploadsAskInsideTheWindow()
+{
+    QFETCH(QString, ask);
+    QFETCH(QString, choose);
+    QFETCH(QString, chosen);
+    QVERIFY(writeFile(QDir::home().filePath(QStringLiteral("upload/a.txt")), "hello"));
+    QVERIFY(writeFile(QDir::home().filePath(QStringLiteral("upload/b.txt")), "hi!"));
+    ModalWatch modal;
+    CHECKED(openWindow());
+    CHECKED(loadPage(QStringLiteral("/file-pickers?ask=") + ask));
+    bool answered = false;
+    m_onFiles = [&](PageFileChooser *chooser) {
+        QCOMPARE(chooser->window(), static_cast<QWidget *>(Form1));
+        QVERIFY(chooser->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+        clickOn(Form1->Edit1);
+        QVERIFY(Form1->Edit1->hasFocus());
+        QTest::keyClicks(Form1->Edit1, QStringLiteral("meanwhile"));
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("meanwhile"));
+        chooser->fileDialog()->selectFile(QDir::home().filePath(choose));
+        auto *buttons = chooser->fileDialog()->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(buttons);
+        for (QAbstractButton *button : buttons->buttons()) {
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                clickOn(button);
+        }
+        answered = true;
+    };
+    clickOn(view(), {40, 40});
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), chosen, 30000);
+    QCOMPARE(modal.seen, QStringList());
+    QTRY_VERIFY(!m_choosers.first());
+    m_window.close();
+    QVERIFY(!QFile::exists(QDir::home().filePath(QStringLiteral(".config/QtProject.conf"))));
 }
 
 // The child of closingTheWindowEndsADialog: the program's window with a page

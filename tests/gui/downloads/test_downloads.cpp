@@ -176,6 +176,14 @@ void TestDownloads::savedNameIsWhatTheStripShows_data()
     QTest::newRow("alternate data stream")
         << QByteArray("attachment; filename=\"notes.txt:hidden.exe\"") << "notes.txt_hidden.exe";
     QTest::newRow("device name") << QByteArray("attachment; filename=\"con.pdf\"") << "con_.pdf";
+    // Raw bytes, as servers send them: UTF-8, whole or cut inside a character,
+    // and Latin-1.
+    QTest::newRow("raw UTF-8") << QByteArray("attachment; filename=\"r\xC3\xA9sum\xC3\xA9.pdf\"") << QStringLiteral("résumé.pdf");
+    QTest::newRow("raw UTF-8 cut in a character")
+        << QByteArray("attachment; filename=\"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\xC3\xA9\xC3\"") << QStringLiteral("été €é");
+    QTest::newRow("raw UTF-8 cut in a three-byte character")
+        << QByteArray("attachment; filename=\"pr\xC3\xA9vu \xE2\x82\"") << QStringLiteral("prévu");
+    QTest::newRow("raw Latin-1") << QByteArray("attachment; filename=\"caf\xE9.pdf\"") << QStringLiteral("café.pdf");
 }
 
 void TestDownloads::savedNameIsWhatTheStripShows()

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QEventLoop;
+class QFileDialog;
+
+// The files (or the folder) a page's upload field asks for, chosen in a bar
+// of the browser area as the page's other questions are: the rest of the
+// window keeps working while it is up, and whoever owns the page can end it
+// at any time, as cancelled. It only ever opens what is there; it never
+// names a file to be written.
+class PageFileChooser : public QFrame
+{
+    Q_OBJECT
+
+public:
+    enum class Mode { OneFile, Files, Folder };
+
+    // A bar of the area that holds page; acceptedTypes are the field's
+    // accept list (".pdf", "image/png", "image/*"), offered first.
+    PageFileChooser(QWidget *page, Mode mode, const QStringList &acceptedTypes);
+    ~PageFileChooser() override;
+
+    // Shows the bar and returns the absolute paths chosen once it is
+    // answered, nothing when it was cancelled or ended.
+    QStringList exec();
+    void reject();
+    bool isOpen() const { return m_open; }
+    QFileDialog *fileDialog() const { return m_dialog; }
+
+    // Tests see every chooser as it opens, before any answer.
+    using ShownHook = std::function<void(PageFileChooser *)>;
+    static void setShownHook(ShownHook hook);
+
+private:
+    void finish(bool accepted);
+
+    QPointer<QWidget> m_page;
+    QFileDialog *m_dialog = nullptr;
+    QEventLoop *m_loop = nullptr;
+    QStringList m_chosen;
+    bool m_open = false;
+};
