@@ -123,8 +123,10 @@ void DocumentPreview::considerDownload(Download *download)
     // Ready by the time the download is saved.
     m_converter->warm();
     QPointer<Download> watched(download);
-    connect(download, &Download::finished, this, [this, watched, extension] {
-        if (watched)
+    // A new search, another page or another document meanwhile is where the
+    // user is now: this one is then only saved.
+    connect(download, &Download::finished, this, [this, watched, extension, wanted = m_wanted] {
+        if (watched && wanted == m_wanted)
             downloadFinished(watched, extension);
     });
 }
@@ -135,6 +137,11 @@ void DocumentPreview::downloadFinished(Download *download, const QString &extens
         return;
     cancel();
     m_converting = Original{download->filePath(), download->fileName()};
+    // LibreOffice shows an empty file as a blank page.
+    if (QFileInfo(m_converting.path).size() == 0) {
+        tellFailed(tr("it is empty"));
+        return;
+    }
     m_ticket = m_converter->convert(m_converting.path, extension);
     m_sinceClick.start();
     if (m_progress) {
@@ -153,6 +160,7 @@ void DocumentPreview::updateSeconds()
 
 bool DocumentPreview::cancel()
 {
+    ++m_wanted;
     if (!m_ticket)
         return false;
     m_converter->cancel(m_ticket);
@@ -186,6 +194,11 @@ void DocumentPreview::failed(DocumentConverter::Ticket ticket, const QString &re
         return;
     m_ticket = 0;
     hideProgress();
+    tellFailed(reason);
+}
+
+void DocumentPreview::tellFailed(const QString &reason)
+{
     const QString message = tr("Could not preview %1: %2").arg(m_converting.name, reason);
     showBar(message, m_converting);
     emit previewFailed(message);

@@ -39,7 +39,8 @@ public:
 
     DocumentConverter *converter() const { return m_converter; }
     bool isConverting() const { return m_ticket != 0; }
-    // Ends a running conversion; false when there was none.
+    // Ends a running conversion, and forgets the documents still coming;
+    // false when no conversion ran.
     bool cancel();
     // What the shown page loads. A page loading since the click is where the
     // user is now: the preview would take them away from it.
@@ -60,6 +61,7 @@ private:
     void downloadFinished(Download *download, const QString &extension);
     void converted(DocumentConverter::Ticket ticket, const QString &pdfPath);
     void failed(DocumentConverter::Ticket ticket, const QString &reason);
+    void tellFailed(const QString &reason);
     void showForUrl(const QUrl &url);
     void keepFocusInDocument(QWidget *old, QWidget *now);
     void showBar(const QString &text, const Original &original);
@@ -75,6 +77,9 @@ private:
     DocumentConverter *m_converter = nullptr;
 
     DocumentConverter::Ticket m_ticket = 0;
+    // Counts cancels: a download still coming is previewed only if none came
+    // since it started.
+    quint64 m_wanted = 0;
     Original m_converting;
     Original m_shown;
     QHash<QString, Original> m_originals; // by preview host

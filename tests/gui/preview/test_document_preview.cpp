@@ -134,6 +134,8 @@ private slots:
     void keyboardPutElsewhereStaysThere();
     void resultsForOfficeDocumentsWarmTheConverter();
     void unreadableDocumentSaysWhy();
+    void emptyDocumentSaysSo();
+    void documentStillComingAfterANewSearchIsOnlySaved();
     void converterKilledInADocument();
     void slowConversionIsCancelled_data();
     void slowConversionIsCancelled();
@@ -196,6 +198,12 @@ void TestDocumentPreview::initTestCase()
         m_site.route(QStringLiteral("/docs/") + name, {document.type, body});
         m_site.route(QStringLiteral("/link/") + name, {"text/html", fullPageLink("/docs/" + name.toLatin1())});
     }
+    // Nothing in it, and one that comes slowly enough to search again meanwhile.
+    m_site.route(QStringLiteral("/docs/empty.docx"), {documents[0].type, {}});
+    m_site.route(QStringLiteral("/link/empty.docx"), {"text/html", fullPageLink("/docs/empty.docx")});
+    m_site.route(QStringLiteral("/paced/report.docx"),
+        {documents[0].type, contents(fixture(QStringLiteral("report.docx"))), LoopbackSite::Delivery::Paced});
+    m_site.route(QStringLiteral("/link-paced"), {"text/html", fullPageLink("/paced/report.docx")});
     m_site.route(QStringLiteral("/docs/long.rtf"), {"application/rtf", longRtf()});
     m_site.route(QStringLiteral("/link/long.rtf"), {"text/html", fullPageLink("/docs/long.rtf")});
     m_site.route(QStringLiteral("/landing"), {"text/html", "<!doctype html><title>Landing</title><p>Landed</p>"});
@@ -577,6 +585,47 @@ void TestDocumentPreview::unreadableDocumentSaysWhy()
     clickOn(named<QToolButton>("previewOpenButton"));
     QCOMPARE(m_opened, QList<QByteArray>{QUrl::fromLocalFile(QDir(m_folder).filePath(QStringLiteral("cut-short.docx"))).toEncoded()});
     screenshot(QStringLiteral("preview-failed"));
+}
+
+// An empty file would be a blank page: it is said instead, without asking
+// LibreOffice.
+void TestDocumentPreview::emptyDocumentSaysSo()
+{
+    CHECKED(openWindow());
+    QSignalSpy failures(preview(), &DocumentPreview::previewFailed);
+    QSignalSpy conversions(preview()->converter(), &DocumentConverter::converted);
+    CHECKED(clickDocument(QStringLiteral("empty.docx")));
+    QTRY_VERIFY_WITH_TIMEOUT(!failures.isEmpty() || !conversions.isEmpty(), 120000);
+    QCOMPARE(conversions.size(), 0);
+    QCOMPARE(failures.size(), 1);
+    const QString message = QStringLiteral("Could not preview empty.docx: it is empty");
+    QCOMPARE(failures[0][0].toString(), message);
+    QVERIFY(visible("previewBar"));
+    QCOMPARE(named<QLabel>("previewBarText")->text(), message);
+    QVERIFY(!preview()->isConverting());
+    QVERIFY(!visible("previewProgress"));
+    QCOMPARE(view()->url(), m_site.url(QStringLiteral("/link/empty.docx")));
+}
+
+// A document that comes slowly, and a new search before it is all there: the
+// new results stay, and the document is only saved.
+void TestDocumentPreview::documentStillComingAfterANewSearchIsOnlySaved()
+{
+    CHECKED(openWindow());
+    CHECKED(loadPage(QStringLiteral("/link-paced")));
+    QSignalSpy started(browser()->downloads(), &DownloadManager::downloadStarted);
+    clickOn(view()->focusProxy());
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 120000);
+    Download *download = browser()->downloads()->downloads().last();
+    QVERIFY(download->isUserStarted());
+    CHECKED(loadPage(QStringLiteral("/landing?new-search")));
+    QVERIFY2(download->isRunning(), "the document came before the search: nothing is tested");
+    QTRY_COMPARE_WITH_TIMEOUT(download->state(), Download::State::Completed, 120000);
+    QCOMPARE(contents(download->filePath()), contents(fixture(QStringLiteral("report.docx"))));
+    // The model tells the preview in the same turn as it tells this test.
+    QVERIFY(!preview()->isConverting());
+    QVERIFY(!visible("previewProgress"));
+    QCOMPARE(view()->url(), m_site.url(QStringLiteral("/landing?new-search")));
 }
 
 void TestDocumentPreview::slowConversionIsCancelled_data()
