@@ -10,6 +10,7 @@
 #include "ui_PreviewProgress.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
+#include "downloads/ProgramFile.h"
 #include "preview/DocumentKind.h"
 
 #include <QApplication>
@@ -63,7 +64,16 @@ DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, 
             if (!opened && m_barText)
                 m_barText->setText(tr("Preview of %1: %2").arg(m_shown.name, SavedFile::couldNotOpen()));
         };
-        connect(m_open, &QToolButton::clicked, this, [this, told] { told(SavedFile::open(m_shown.path)); });
+        connect(m_open, &QToolButton::clicked, this, [this, told] {
+            // Previewed for its contents, saved under a name that runs: a
+            // program is shown in its folder, never run from here.
+            if (ProgramFile::launches(m_shown.path)) {
+                m_barText->setText(tr("%1 would run as a program: shown in its folder instead").arg(m_shown.name));
+                told(SavedFile::showInFolder(m_shown.path));
+                return;
+            }
+            told(SavedFile::open(m_shown.path));
+        });
         connect(m_showInFolder, &QToolButton::clicked, this, [this, told] { told(SavedFile::showInFolder(m_shown.path)); });
 
         auto *noteBar = new QFrame;

@@ -1,6 +1,7 @@
 #include "downloads/view/DownloadItemWidget.h"
 
 #include "downloads/Download.h"
+#include "downloads/ProgramFile.h"
 #include "downloads/SafeFileName.h"
 #include "downloads/view/ElidedLabel.h"
 #include "downloads/view/SavedFile.h"
@@ -95,7 +96,12 @@ void DownloadItemWidget::refresh()
     }
     switch (download.state()) {
     case Download::State::Completed:
-        m_status->setFullText(m_shellFailed ? SavedFile::couldNotOpen() : formatBytes(download.receivedBytes()));
+        if (m_shellFailed)
+            m_status->setFullText(SavedFile::couldNotOpen());
+        else if (m_shownInstead)
+            m_status->setFullText(tr("A program: shown in its folder, not run"));
+        else
+            m_status->setFullText(formatBytes(download.receivedBytes()));
         break;
     case Download::State::Cancelled:
         m_status->setFullText(tr("Cancelled"));
@@ -120,6 +126,13 @@ void DownloadItemWidget::open()
 {
     if (!m_download)
         return;
+    // Opened, a program or a launcher would run: the user starts it from
+    // the folder, knowingly, if at all.
+    if (ProgramFile::launches(m_download->filePath())) {
+        m_shownInstead = true;
+        showInFolder();
+        return;
+    }
     m_shellFailed = !SavedFile::open(m_download->filePath());
     refresh();
 }

@@ -10,8 +10,8 @@ class QProgressBar;
 class QToolButton;
 
 // One entry of the download strip: the file's name, its progress in bytes and
-// Cancel while it runs; Open and Show in folder once it is saved; the reason
-// when it failed. Dismissing it asks the strip to remove it.
+// Cancel while it runs; Open and Show in folder once it is saved (Open shows a
+// program in its folder instead, and says so); the reason when it failed. Dismissing it asks the strip to remove it.
 class DownloadItemWidget : public QFrame
 {
     Q_OBJECT
@@ -43,4 +43,6 @@ private:
     QToolButton *m_showInFolder = nullptr;
     QToolButton *m_dismiss = nullptr;
     bool m_shellFailed = false;
+    // Open showed a program's folder instead of running it.
+    bool m_shownInstead = false;
 };

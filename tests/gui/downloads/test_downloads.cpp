@@ -1,6 +1,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/LoopbackSite.h"
 
+#include "desktop/DesktopShell.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
 #include "downloads/view/DownloadItemWidget.h"
@@ -13,11 +14,13 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -85,6 +88,8 @@ private slots:
 
     void savedNameIsWhatTheStripShows_data();
     void savedNameIsWhatTheStripShows();
+    void programsAreShownInTheirFolder_data();
+    void programsAreShownInTheirFolder();
     void neverReplacesWhatAppearsWhileItRuns_data();
     void neverReplacesWhatAppearsWhileItRuns();
     void folderThatCannotBeWrittenFailsWithTheReason();
@@ -200,6 +205,68 @@ void TestDownloads::savedNameIsWhatTheStripShows()
     auto *label = strip.items().at(0)->findChild<QLabel *>(QStringLiteral("fileName"));
     QCOMPARE(label->text(), saved);
     QCOMPARE(label->toolTip(), saved);
+}
+
+void TestDownloads::programsAreShownInTheirFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<bool>("runs");
+
+    const QByteArray launcher = "[Desktop Entry]\nType=Application\nName=Notes\nExec=sh -c 'touch ~/owned'\n";
+    const QByteArray script = "#!/bin/sh\ntouch ~/owned\n";
+    QTest::newRow("desktop entry") << "notes.desktop" << launcher << false << true;
+    QTest::newRow("shell script") << "install.sh" << script << false << true;
+    QTest::newRow("AppImage, any case") << "Tool.AppImage" << QByteArray("\x7F" "ELF") << false << true;
+    QTest::newRow("Java archive") << "game.jar" << QByteArray("PK\x03\x04") << false << true;
+    QTest::newRow("Windows program") << "setup.exe" << QByteArray("MZ") << false << true;
+    QTest::newRow("batch file") << "run.bat" << QByteArray("@echo off\r\n") << false << true;
+    QTest::newRow("Python") << "tool.py" << QByteArray("print('x')\n") << false << true;
+    QTest::newRow("a script by its first line, no extension") << "update" << script << false << true;
+    QTest::newRow("anything with an execute bit") << "data.bin" << QByteArray("plain bytes") << true << true;
+    QTest::newRow("text") << "notes.txt" << QByteArray("just words\n") << false << false;
+    QTest::newRow("a script's name under a text extension") << "install.sh.txt" << script << false << false;
+}
+
+// Open on something that runs would run it: the entry shows its folder
+// instead, and says why.
+void TestDownloads::programsAreShownInTheirFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, executable);
+    QFETCH(bool, runs);
+    QList<QByteArray> opened;
+    DesktopShell::setOpener([&opened](const QByteArray &address) {
+        opened.append(address);
+        return true;
+    });
+    const auto restore = qScopeGuard([] { DesktopShell::setOpener({}); });
+    m_site.route(QStringLiteral("/program"),
+        {"application/octet-stream", body, LoopbackSite::Delivery::Whole,
+            {"Content-Disposition: attachment; filename=\"" + name.toUtf8() + "\""}});
+    startDownload(QStringLiteral("/program"));
+    QTRY_COMPARE_WITH_TIMEOUT(completedCount(), 1, 30000);
+    const QString saved = m_model->downloads().last()->filePath();
+    QCOMPARE(QFileInfo(saved).fileName(), name);
+    if (executable)
+        QVERIFY(QFile::setPermissions(saved, QFile::permissions(saved) | QFile::ExeOwner));
+
+    DownloadStrip strip(m_model);
+    CHECKED(showStrip(&strip));
+    DownloadItemWidget *item = strip.items().at(0);
+    clickOn(item->findChild<QToolButton *>(QStringLiteral("openButton")), {5, 5});
+    QTRY_COMPARE(opened.size(), 1);
+    auto *status = item->findChild<QLabel *>(QStringLiteral("status"));
+    if (runs) {
+        QCOMPARE(opened.at(0), QUrl::fromLocalFile(m_folder->path()).toEncoded());
+        QCOMPARE(status->toolTip(), QStringLiteral("A program: shown in its folder, not run"));
+    } else {
+        QCOMPARE(opened.at(0), QUrl::fromLocalFile(saved).toEncoded());
+        QCOMPARE(status->toolTip(), DownloadItemWidget::formatBytes(body.size()));
+    }
+    QVERIFY(!QFile::exists(QDir::home().filePath(QStringLiteral("owned"))));
 }
 
 void TestDownloads::neverReplacesWhatAppearsWhileItRuns_data()

@@ -135,6 +135,7 @@ private slots:
     void resultsForOfficeDocumentsWarmTheConverter();
     void unreadableDocumentSaysWhy();
     void emptyDocumentSaysSo();
+    void previewedProgramIsNotOpened();
     void documentStillComingAfterANewSearchIsOnlySaved();
     void converterKilledInADocument();
     void slowConversionIsCancelled_data();
@@ -204,6 +205,9 @@ void TestDocumentPreview::initTestCase()
     m_site.route(QStringLiteral("/paced/report.docx"),
         {documents[0].type, contents(fixture(QStringLiteral("report.docx"))), LoopbackSite::Delivery::Paced});
     m_site.route(QStringLiteral("/link-paced"), {"text/html", fullPageLink("/paced/report.docx")});
+    // A Word document by its type, saved under a launcher's name.
+    m_site.route(QStringLiteral("/docs/notes.desktop"), {documents[0].type, contents(fixture(QStringLiteral("report.docx")))});
+    m_site.route(QStringLiteral("/link/notes.desktop"), {"text/html", fullPageLink("/docs/notes.desktop")});
     m_site.route(QStringLiteral("/docs/long.rtf"), {"application/rtf", longRtf()});
     m_site.route(QStringLiteral("/link/long.rtf"), {"text/html", fullPageLink("/docs/long.rtf")});
     m_site.route(QStringLiteral("/landing"), {"text/html", "<!doctype html><title>Landing</title><p>Landed</p>"});
@@ -605,6 +609,20 @@ void TestDocumentPreview::emptyDocumentSaysSo()
     QVERIFY(!preview()->isConverting());
     QVERIFY(!visible("previewProgress"));
     QCOMPARE(view()->url(), m_site.url(QStringLiteral("/link/empty.docx")));
+}
+
+// Shown for what it holds, opened by its name: a launcher's name would run
+// a program, so Open shows the folder.
+void TestDocumentPreview::previewedProgramIsNotOpened()
+{
+    CHECKED(openWindow());
+    CHECKED(loadPage(QStringLiteral("/link/notes.desktop")));
+    clickOn(view()->focusProxy());
+    CHECKED(usePreview(QStringLiteral("notes.desktop"), QStringLiteral("Orchard harvest figures for the Word preview.")));
+    clickOn(named<QToolButton>("previewOpenButton"));
+    QCOMPARE(m_opened, QList<QByteArray>{QUrl::fromLocalFile(m_folder).toEncoded()});
+    QCOMPARE(named<QLabel>("previewBarText")->text(),
+             QStringLiteral("notes.desktop would run as a program: shown in its folder instead"));
 }
 
 // A document that comes slowly, and a new search before it is all there: the
