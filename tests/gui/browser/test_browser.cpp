@@ -161,7 +161,8 @@ void TestBrowser::initTestCase()
     QByteArray held;
     for (int i = 0; i < 64 * 1024; ++i)
         held.append(char('a' + i % 26));
-    m_site.route(QStringLiteral("/held.bin"), {"application/octet-stream", held, Delivery::Held});
+    // Plain data: a program or script would be shown in its folder, not opened.
+    m_site.route(QStringLiteral("/held.dat"), {"application/octet-stream", held, Delivery::Held});
     m_site.route(QStringLiteral("/trickle.bin"), {"application/octet-stream", {}, Delivery::Trickle});
     m_site.route(QStringLiteral("/broken.bin"), {"application/octet-stream", QByteArray(20000, 'b'), Delivery::Broken});
     m_site.route(QStringLiteral("/hang"), {"text/html", {}, Delivery::Hang});
@@ -293,9 +294,9 @@ void TestBrowser::stripShowsProgressThenOpensTheFile()
 
     // Two downloads of the same name at once: the second must not take the
     // name the first holds while neither is finished.
-    browser()->Navigate(m_site.url(QStringLiteral("/held.bin")).toString());
+    browser()->Navigate(m_site.url(QStringLiteral("/held.dat")).toString());
     QTRY_COMPARE_WITH_TIMEOUT(stripItems().size(), 1, 30000);
-    browser()->Navigate(m_site.url(QStringLiteral("/held.bin?again")).toString());
+    browser()->Navigate(m_site.url(QStringLiteral("/held.dat?again")).toString());
     QTRY_COMPARE_WITH_TIMEOUT(stripItems().size(), 2, 30000);
 
     auto *strip = Form1->findChild<DownloadStrip *>(QStringLiteral("downloadStrip"));
@@ -310,8 +311,8 @@ void TestBrowser::stripShowsProgressThenOpensTheFile()
         QVERIFY(item->findChild<QToolButton *>(QStringLiteral("cancelButton"))->isVisible());
         QVERIFY(!item->findChild<QToolButton *>(QStringLiteral("openButton"))->isVisible());
     }
-    QCOMPARE(stripItems().at(0)->findChild<QLabel *>(QStringLiteral("fileName"))->text(), QStringLiteral("held (1).bin"));
-    QCOMPARE(stripItems().at(1)->findChild<QLabel *>(QStringLiteral("fileName"))->text(), QStringLiteral("held.bin"));
+    QCOMPARE(stripItems().at(0)->findChild<QLabel *>(QStringLiteral("fileName"))->text(), QStringLiteral("held (1).dat"));
+    QCOMPARE(stripItems().at(1)->findChild<QLabel *>(QStringLiteral("fileName"))->text(), QStringLiteral("held.dat"));
     // Only partial files while they run, one each.
     const QStringList partial = partialFiles(m_folder);
     QCOMPARE(partial.size(), 2);
@@ -332,7 +333,7 @@ void TestBrowser::stripShowsProgressThenOpensTheFile()
     m_site.releaseHeld();
     CHECKED(waitForCompletedDownloads(2));
     QTRY_VERIFY_WITH_TIMEOUT(stripItems().at(1)->findChild<QToolButton *>(QStringLiteral("openButton"))->isVisible(), 30000);
-    QCOMPARE(folderEntries(m_folder), (QStringList{"held (1).bin", "held.bin"}));
+    QCOMPARE(folderEntries(m_folder), (QStringList{"held (1).dat", "held.dat"}));
     for (DownloadItemWidget *item : stripItems()) {
         QVERIFY(!item->findChild<QProgressBar *>(QStringLiteral("progress"))->isVisible());
         QVERIFY(!item->findChild<QToolButton *>(QStringLiteral("cancelButton"))->isVisible());
@@ -344,10 +345,10 @@ void TestBrowser::stripShowsProgressThenOpensTheFile()
     DownloadItemWidget *first = stripItems().at(1);
     clickOn(first->findChild<QToolButton *>(QStringLiteral("openButton")), {5, 5});
     QTRY_COMPARE(m_opened.size(), 1);
-    QCOMPARE(m_opened.at(0), QUrl::fromLocalFile(QDir(m_folder).filePath(QStringLiteral("held.bin"))).toEncoded());
+    QCOMPARE(m_opened.at(0), QUrl::fromLocalFile(QDir(m_folder).filePath(QStringLiteral("held.dat"))).toEncoded());
     clickOn(stripItems().at(0)->findChild<QToolButton *>(QStringLiteral("openButton")), {5, 5});
     QTRY_COMPARE(m_opened.size(), 2);
-    QCOMPARE(m_opened.at(1), "file://" + QUrl::toPercentEncoding(m_folder, "/") + "/held%20(1).bin");
+    QCOMPARE(m_opened.at(1), "file://" + QUrl::toPercentEncoding(m_folder, "/") + "/held%20(1).dat");
     clickOn(first->findChild<QToolButton *>(QStringLiteral("showInFolderButton")), {5, 5});
     QTRY_COMPARE(m_opened.size(), 3);
     QCOMPARE(m_opened.at(2), QUrl::fromLocalFile(m_folder).toEncoded());
@@ -360,7 +361,7 @@ void TestBrowser::stripShowsProgressThenOpensTheFile()
     QTRY_VERIFY(!strip->isVisible());
     QTRY_COMPARE(view()->geometry(), Form1->Panel3->rect());
     QCOMPARE(browser()->geometry(), Form1->Panel3->rect());
-    QCOMPARE(folderEntries(m_folder), (QStringList{"held (1).bin", "held.bin"}));
+    QCOMPARE(folderEntries(m_folder), (QStringList{"held (1).dat", "held.dat"}));
 }
 
 void TestBrowser::cancelledDownloadLeavesNothing()
