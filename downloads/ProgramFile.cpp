@@ -14,7 +14,7 @@ const QSet<QString> &launchingExtensions()
         // Linux and other Unix systems
         QStringLiteral("desktop"), QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("zsh"),
         QStringLiteral("csh"), QStringLiteral("ksh"), QStringLiteral("fish"), QStringLiteral("run"),
-        QStringLiteral("bin"), QStringLiteral("appimage"), QStringLiteral("flatpak"), QStringLiteral("flatpakref"),
+        QStringLiteral("appimage"), QStringLiteral("flatpak"), QStringLiteral("flatpakref"),
         QStringLiteral("snap"), QStringLiteral("deb"), QStringLiteral("rpm"), QStringLiteral("so"),
         // Interpreters
         QStringLiteral("jar"), QStringLiteral("jnlp"), QStringLiteral("class"), QStringLiteral("py"),
