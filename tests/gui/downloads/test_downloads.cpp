@@ -226,6 +226,7 @@ void TestDownloads::programsAreShownInTheirFolder_data()
     QTest::newRow("a script by its first line, no extension") << "update" << script << false << true;
     QTest::newRow("anything with an execute bit") << "data.bin" << QByteArray("plain bytes") << true << true;
     QTest::newRow("text") << "notes.txt" << QByteArray("just words\n") << false << false;
+    QTest::newRow("data") << "firmware.bin" << QByteArray("\x01\x02\x03") << false << false;
     QTest::newRow("a script's name under a text extension") << "install.sh.txt" << script << false << false;
 }
 
