@@ -18,7 +18,7 @@ enum class Asked {
     ProgramError, // an error message box; the answer is not used
     QuitWhileDownloading, // true: quit
     PrintDialog, // set up `printer`; true: print
-    PageQuestion, // `bar` is shown; the test answers with its buttons
+    PageQuestion, // `bar` is shown (a question, a file chooser); the test answers with its buttons
 };
 
 struct Question {

@@ -1,5 +1,7 @@
 #include "browser/page/PageFileChooser.h"
 
+#include "answers/Answers.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -9,12 +11,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-PageFileChooser::ShownHook &shownHook()
-{
-    static PageFileChooser::ShownHook hook;
-    return hook;
-}
 
 // Qt's file dialog keeps the folders it was in, for every Qt program, in the
 // user's settings, and reads the other programs' back. A private browser
@@ -108,11 +104,6 @@ PageFileChooser::~PageFileChooser()
         m_loop->quit();
 }
 
-void PageFileChooser::setShownHook(ShownHook hook)
-{
-    shownHook() = std::move(hook);
-}
-
 QStringList PageFileChooser::exec()
 {
     // The window may go, and the bar with it, while it asks.
@@ -122,8 +113,7 @@ QStringList PageFileChooser::exec()
     QFrame::show();
     raise();
     m_dialog->setFocus(Qt::OtherFocusReason);
-    if (shownHook())
-        shownHook()(this);
+    answers::answer({answers::Asked::PageQuestion, {}, {}, nullptr, this});
     if (!self)
         return {};
     if (!m_open)

@@ -33,10 +33,6 @@ public:
     bool isOpen() const { return m_open; }
     QFileDialog *fileDialog() const { return m_dialog; }
 
-    // Tests see every chooser as it opens, before any answer.
-    using ShownHook = std::function<void(PageFileChooser *)>;
-    static void setShownHook(ShownHook hook);
-
 private:
     void finish(bool accepted);
 

@@ -150,15 +150,16 @@ void TestPagePolicy::initTestCase()
     m_site.route(QStringLiteral("/private"), locked);
 
     TestAnswers::onPageQuestion([this](QWidget *bar) {
+        if (auto *chooser = qobject_cast<PageFileChooser *>(bar)) {
+            m_choosers.append(chooser);
+            if (m_onFiles)
+                QTimer::singleShot(0, chooser, [step = m_onFiles, chooser] { step(chooser); });
+            return;
+        }
         auto *dialog = qobject_cast<PageDialog *>(bar);
         m_dialogs.append(dialog);
         if (m_onDialog)
             QTimer::singleShot(0, dialog, [step = m_onDialog, dialog] { step(dialog); });
-    });
-    PageFileChooser::setShownHook([this](PageFileChooser *chooser) {
-        m_choosers.append(chooser);
-        if (m_onFiles)
-            QTimer::singleShot(0, chooser, [step = m_onFiles, chooser] { step(chooser); });
     });
 }
 
