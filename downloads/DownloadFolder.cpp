@@ -129,6 +129,19 @@ QString DownloadFolder::privateFolder(QString *error)
     return m_private;
 }
 
+bool DownloadFolder::removePrivateFolderIfEmpty()
+{
+    bool gone = true;
+    for (const QString &made : std::as_const(m_made)) {
+        // rmdir removes only an empty folder.
+        if (QFileInfo(made).isDir() && !QDir().rmdir(made))
+            gone = false;
+    }
+    if (gone)
+        m_private.clear();
+    return gone;
+}
+
 bool DownloadFolder::removePrivateFolder()
 {
     bool gone = true;

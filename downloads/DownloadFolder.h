@@ -49,6 +49,9 @@ public:
     // again after a download was cancelled; every one this object made goes.
     // False while one is there.
     bool removePrivateFolder();
+    // The same, but only a private folder the engine has emptied: while the
+    // program runs, the engine removes what it wrote in its own time.
+    bool removePrivateFolderIfEmpty();
 
     // Moves a finished file in under `name`, or the next free name if `name`
     // appeared meanwhile; never replaces anything. Returns the name it got,

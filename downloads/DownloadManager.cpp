@@ -68,12 +68,12 @@ void DownloadManager::cancelAll()
 
 void DownloadManager::tidyFolder()
 {
-    // Once nothing runs or waits, nothing more is written in the private
-    // folder: what the engine wrote for cancelled downloads goes with it
-    // now, whenever the engine would have come round to removing it. What
-    // it would still write finds no folder to write in.
+    // Once nothing runs or waits, the private folder goes as soon as the
+    // engine has removed what it wrote for cancelled downloads, however long
+    // it takes: the folder is watched for it. Whatever is still in it when
+    // the model goes, goes with it.
     if (runningCount() == 0 && m_held.isEmpty())
-        m_folder->removePrivateFolder();
+        m_folder->removePrivateFolderIfEmpty();
 }
 
 QString DownloadManager::downloadFolder()
@@ -164,8 +164,12 @@ void DownloadManager::accept(QWebEngineDownloadRequest *request)
     const QString name = m_folder->reserve(request->suggestedFileName(), request->url().fileName());
 
     auto *download = new Download(request, m_folder.get(), name, this);
-    if (!m_watcher->directories().contains(m_folder->path()))
-        m_watcher->addPath(m_folder->path());
+    // The Downloads folder, for a private folder the engine makes again;
+    // the private folder, for what the engine removes from it.
+    for (const QString &watched : {m_folder->path(), m_folder->privateFolder(nullptr)}) {
+        if (!watched.isEmpty() && !m_watcher->directories().contains(watched))
+            m_watcher->addPath(watched);
+    }
     download->setUserStarted(byUser);
     connect(download, &Download::finished, this, &DownloadManager::tidyFolder);
     if (!hold || !download->isRunning()) {

@@ -75,8 +75,8 @@ private:
     enum class PageAnswer { None, Allowed, Blocked };
 
     std::unique_ptr<DownloadFolder> m_folder;
-    // The engine may make a cancelled download's folder again, in its own
-    // time: the Downloads folder is watched for it.
+    // The engine removes what it wrote for a cancelled download, and may
+    // make its folder again, in its own time: both folders are watched.
     QFileSystemWatcher *m_watcher = nullptr;
     QList<Download *> m_downloads;
     // Accepted but paused until the user answers; not in m_downloads.

@@ -315,15 +315,22 @@ void TestPageDownloads::whatTheEngineLeftGoesWithThePrivateFolder()
     QTRY_COMPARE_WITH_TIMEOUT(savedFiles(), QStringList{"file.bin"}, 30000);
     const QStringList privateFolders = QDir(m_folder).entryList({QStringLiteral(".quillora-*")}, QDir::Dirs | QDir::Hidden);
     QCOMPARE(privateFolders.size(), 1);
+    const QString privateFolder = QDir(m_folder).filePath(privateFolders.first());
     {
-        QFile late(QDir(QDir(m_folder).filePath(privateFolders.first())).filePath(QStringLiteral("download-999.download")));
+        QFile late(QDir(privateFolder).filePath(QStringLiteral("download-999.download")));
         QVERIFY(late.open(QIODevice::WriteOnly));
         late.write("what the engine has not removed yet");
     }
-    if (closeWindow)
+    if (closeWindow) {
         m_window.close();
-    else
+    } else {
         CHECKED(answer("blockButton"));
+        // Nothing of the program's own is left, and the folder goes once
+        // the engine has removed the rest, however long after.
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(privateFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"download-999.download"}, 30000);
+        QVERIFY(QFile::remove(QDir(privateFolder).filePath(QStringLiteral("download-999.download"))));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(
         QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{"file.bin"},
         30000);
