@@ -11,8 +11,6 @@
 
 #ifdef Q_OS_WIN
 #include <QTemporaryDir>
-#else
-#include <cstdlib>
 #endif
 
 #include <cstdlib>
@@ -39,7 +37,6 @@ void removeLeftAtExit()
         std::filesystem::remove_all(std::filesystem::path(folder.toStdU16String()), ignored);
     }
 }
-
 
 // However many copies of a name the folder holds, a finished file is not
 // held back for ever.
@@ -145,15 +142,11 @@ bool DownloadFolder::removePrivateFolderIfEmpty()
 bool DownloadFolder::removePrivateFolder()
 {
     bool gone = true;
-    for (auto it = m_made.begin(); it != m_made.end();) {
-        const QFileInfo folder(*it);
+    for (const QString &made : std::as_const(m_made)) {
+        const QFileInfo folder(made);
         // Links in it are removed, never followed.
-        if (!folder.exists() || (folder.isDir() && !folder.isSymLink() && QDir(*it).removeRecursively())) {
-            ++it;
-            continue;
-        }
-        gone = false;
-        ++it;
+        if (folder.exists() && !(folder.isDir() && !folder.isSymLink() && QDir(made).removeRecursively()))
+            gone = false;
     }
     if (gone)
         m_private.clear();
