@@ -568,6 +568,8 @@ void DocumentConverter::finishRunning(const QByteArray &reply)
     if (reply == "ok" && QFileInfo(produced).size() > 0 && QFile::rename(produced, outputFor(job.hash))) {
         m_done.insert(job.hash, outputFor(job.hash));
         emit converted(job.ticket, outputFor(job.hash));
+    } else if (reply == "protected") {
+        emit failed(job.ticket, tr("it is protected with a password"));
     } else if (reply.startsWith("fail ") && reply.contains("loadComponentFromURL")) {
         emit failed(job.ticket, tr("LibreOffice cannot read it"));
     } else {

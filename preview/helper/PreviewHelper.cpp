@@ -9,9 +9,15 @@
 //   <- "convert <extension> <title>"    /tmp/in/document.<extension> into
 //                                       /tmp/out/document.pdf; the title
 //                                       (hex of UTF-8) goes into the PDF
-//   -> "ok" | "fail <reason>"
+//   -> "ok" | "protected" | "fail <reason>"
+//                                       "protected": it cannot be opened
+//                                       without its password
 // Anything LibreOffice prints goes to the standard error.
 
+// The names of the password callbacks are in the part of the headers
+// LibreOffice keeps the right to change; their values have not changed
+// since they came, in LibreOffice 6.0.
+#define LOK_USE_UNSTABLE_API
 #include <LibreOfficeKit/LibreOfficeKit.hxx>
 
 #include <cstdio>
@@ -193,7 +199,32 @@ std::string takeError(lok::Office &office)
     return text;
 }
 
-void convert(lok::Office &office, const std::string &extension, const std::string &title,
+// What LibreOffice asks while a document loads. It asks for a password and
+// waits for the answer, which no one here has: the document is given none,
+// so that one that needs it to be opened fails at once, and one that needs
+// it only to be changed opens read-only, which is all a preview needs.
+struct Loading {
+    lok::Office *office = nullptr;
+    std::string url; // empty between documents
+    bool wantsPassword = false;
+};
+
+void officeCallback(int type, const char *, void *data)
+{
+    auto *loading = static_cast<Loading *>(data);
+    if (type != LOK_CALLBACK_DOCUMENT_PASSWORD && type != LOK_CALLBACK_DOCUMENT_PASSWORD_TO_MODIFY)
+        return;
+    if (loading->url.empty())
+        return;
+    if (type == LOK_CALLBACK_DOCUMENT_PASSWORD)
+        loading->wantsPassword = true;
+    // Answered with the URL the document was loaded by: LibreOffice finds
+    // the waiting load by that alone, and crashes on any other. The payload
+    // is not always it (a Word 97 document gives only its file name).
+    loading->office->setDocumentPassword(loading->url.c_str(), nullptr);
+}
+
+void convert(lok::Office &office, Loading &loading, const std::string &extension, const std::string &title,
     const std::set<fs::path> &clean)
 {
     const fs::path input = inFolder / ("document." + extension);
@@ -201,10 +232,19 @@ void convert(lok::Office &office, const std::string &extension, const std::strin
     const std::string inputUrl = "file://" + input.string();
     const std::string outputUrl = "file://" + output.string();
     std::string failure;
+    bool locked = false;
     {
+        loading.url = inputUrl;
+        loading.wantsPassword = false;
         // Macros stay off whatever the document or the profile say.
         std::unique_ptr<lok::Document> document(office.documentLoad(inputUrl.c_str(), "Language=en-US,Batch=true"));
-        if (!document) {
+        loading.url.clear();
+        if (!document && loading.wantsPassword) {
+            // Of a load given up for want of a password LibreOffice says
+            // only that it was given up.
+            takeError(office);
+            locked = true;
+        } else if (!document) {
             failure = takeError(office);
             if (failure.empty())
                 failure = "LibreOffice cannot read it";
@@ -215,6 +255,10 @@ void convert(lok::Office &office, const std::string &extension, const std::strin
         }
     }
     removeAllBut(clean);
+    if (locked) {
+        say("protected");
+        return;
+    }
     if (failure.empty()) {
         std::error_code error;
         if (fs::file_size(output, error) == 0 || error)
@@ -247,6 +291,12 @@ int main(int argc, char **argv)
         say("fail LibreOffice could not be started");
         return 1;
     }
+    // Registered before the first document, and for the whole run: the
+    // answers LibreOffice would wait for are given from the callback.
+    Loading loading;
+    loading.office = office.get();
+    office->registerCallback(officeCallback, &loading);
+    office->setOptionalFeatures(LOK_FEATURE_DOCUMENT_PASSWORD | LOK_FEATURE_DOCUMENT_PASSWORD_TO_MODIFY);
     const std::set<fs::path> clean = filesNow();
     say("ready");
 
@@ -259,7 +309,7 @@ int main(int argc, char **argv)
             continue;
         }
         const std::optional<std::string> title = fromHex(parts[2]);
-        convert(*office, parts[1], title.value_or(std::string()), clean);
+        convert(*office, loading, parts[1], title.value_or(std::string()), clean);
     }
     // The program closed the pipe: nothing of LibreOffice needs to be kept,
     // and its orderly shutdown can take seconds.

@@ -142,6 +142,8 @@ private slots:
     void convertsEachKindOneAtATime();
     void sameContentIsConvertedOnce();
     void unreadableDocumentFails();
+    void passwordProtectedDocuments_data();
+    void passwordProtectedDocuments();
     void cancelEndsTheWholeGroup();
     void timeLimitEndsTheWholeGroup();
     void cancelledQueuedTicketIsNeverReported();
@@ -348,6 +350,73 @@ void TestDocumentConverter::unreadableDocumentFails()
     QTRY_COMPARE(m_failed.size(), 2);
     QCOMPARE(m_failed[1].ticket, missing);
     QCOMPARE(m_failed[1].value, QStringLiteral("the downloaded file cannot be read"));
+}
+
+void TestDocumentConverter::passwordProtectedDocuments_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason"); // empty: it is previewed
+    QTest::addColumn<QString>("phrase");
+
+    const QString locked = QStringLiteral("it is protected with a password");
+    QTest::newRow("Word, encrypted") << "locked.docx" << locked << "";
+    QTest::newRow("Excel, encrypted") << "locked.xlsx" << locked << "";
+    QTest::newRow("OpenDocument text, encrypted") << "locked.odt" << locked << "";
+    // LibreOffice asks for this one's password by its file name, not its URL.
+    QTest::newRow("Word 97, encrypted") << "locked.doc" << locked << "";
+    QTest::newRow("OpenDocument text, password only to change it")
+        << "read-only.odt" << "" << "Harbour board minutes behind a password.";
+    QTest::newRow("Excel 97, password only to change it") << "read-only.xls" << "" << "Mooring fees";
+}
+
+// A document that cannot be opened without its password says so, without
+// anyone asked for it; one whose password is only needed to change it is
+// previewed. Either way the same LibreOffice converts the next document.
+void TestDocumentConverter::passwordProtectedDocuments()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QFETCH(QString, phrase);
+
+    if (!m_real->isWarm()) {
+        QSignalSpy ready(m_real.get(), &DocumentConverter::helperReady);
+        m_real->warm();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 120000);
+    }
+    const qint64 group = m_real->processGroup();
+    QVERIFY(group > 0);
+    m_converted.clear();
+    m_failed.clear();
+    const DocumentConverter::Ticket ticket = m_real->convert(fixture(file), QFileInfo(file).suffix());
+    QTRY_COMPARE_WITH_TIMEOUT(m_converted.size() + m_failed.size(), 1, 120000);
+    if (reason.isEmpty()) {
+        QVERIFY2(m_failed.isEmpty(), qPrintable(m_failed.value(0).value));
+        QCOMPARE(m_converted[0].ticket, ticket);
+        const QString text = pdfText(m_converted[0].value);
+        QVERIFY2(text.contains(phrase), qPrintable(text));
+    } else {
+        QCOMPARE(m_converted.size(), 0);
+        QCOMPARE(m_failed[0].ticket, ticket);
+        QCOMPARE(m_failed[0].value, reason);
+    }
+    QCOMPARE(m_real->processGroup(), group);
+
+    // Content no document before had, so that it is converted, not found.
+    const QString next = m_scratch.filePath(QStringLiteral("after-%1.rtf").arg(file));
+    const QString nextPhrase = QStringLiteral("Converted after %1.").arg(file);
+    {
+        QFile out(next);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0\n" + nextPhrase.toUtf8() + "\\par\n}\n");
+    }
+    m_converted.clear();
+    m_failed.clear();
+    m_real->convert(next, QStringLiteral("rtf"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_converted.size() + m_failed.size(), 1, 120000);
+    QVERIFY2(m_failed.isEmpty(), qPrintable(m_failed.value(0).value));
+    const QString text = pdfText(m_converted[0].value);
+    QVERIFY2(text.contains(nextPhrase), qPrintable(text));
+    QCOMPARE(m_real->processGroup(), group);
 }
 
 DocumentConverter::Tools TestDocumentConverter::slowTools(std::chrono::milliseconds limit)

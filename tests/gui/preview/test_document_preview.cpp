@@ -134,6 +134,8 @@ private slots:
     void keyboardPutElsewhereStaysThere();
     void resultsForOfficeDocumentsWarmTheConverter();
     void unreadableDocumentSaysWhy();
+    void passwordProtectedDocument_data();
+    void passwordProtectedDocument();
     void emptyDocumentSaysSo();
     void previewedProgramIsNotOpened();
     void documentStillComingAfterANewSearchIsOnlySaved();
@@ -191,6 +193,9 @@ void TestDocumentPreview::initTestCase()
         {"tides.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
         {"slide.pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
         {"cut-short.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"locked.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"locked.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {"read-only.odt", "application/vnd.oasis.opendocument.text"},
     };
     for (const auto &document : documents) {
         const QString name = QLatin1String(document.name);
@@ -589,6 +594,51 @@ void TestDocumentPreview::unreadableDocumentSaysWhy()
     clickOn(named<QToolButton>("previewOpenButton"));
     QCOMPARE(m_opened, QList<QByteArray>{QUrl::fromLocalFile(QDir(m_folder).filePath(QStringLiteral("cut-short.docx"))).toEncoded()});
     screenshot(QStringLiteral("preview-failed"));
+}
+
+void TestDocumentPreview::passwordProtectedDocument_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message"); // empty: it is previewed
+    QTest::newRow("Word, encrypted")
+        << "locked.docx" << "Could not preview locked.docx: it is protected with a password";
+    QTest::newRow("Excel, encrypted")
+        << "locked.xlsx" << "Could not preview locked.xlsx: it is protected with a password";
+    QTest::newRow("OpenDocument text, password only to change it") << "read-only.odt" << "";
+}
+
+// A document that needs its password to be opened says so; one that needs
+// it only to be changed is previewed. The next
+// document is previewed by the same LibreOffice.
+void TestDocumentPreview::passwordProtectedDocument()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    CHECKED(openWindow());
+    DocumentConverter *converter = preview()->converter();
+    QSignalSpy failures(preview(), &DocumentPreview::previewFailed);
+    QSignalSpy helpers(converter, &DocumentConverter::helperStarted);
+    CHECKED(clickDocument(name));
+    if (message.isEmpty()) {
+        CHECKED(usePreview(name, QStringLiteral("Harbour board minutes behind a password.")));
+        QCOMPARE(failures.size(), 0);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 120000);
+        m_workFolder = converter->workFolder();
+        QCOMPARE(failures[0][0].toString(), message);
+        QVERIFY(visible("previewBar"));
+        QCOMPARE(named<QLabel>("previewBarText")->text(), message);
+        QVERIFY(!visible("previewProgress"));
+        QCOMPARE(view()->url(), m_site.url(QStringLiteral("/link/") + name));
+    }
+    QVERIFY(converter->isWarm());
+    const qint64 group = converter->processGroup();
+
+    CHECKED(clickDocument(QStringLiteral("recipes.rtf")));
+    CHECKED(usePreview(QStringLiteral("recipes.rtf"), QStringLiteral("Marmalade recipes in rich text.")));
+    QCOMPARE(converter->processGroup(), group);
+    QCOMPARE(helpers.size(), 1);
+    QCOMPARE(failures.size(), message.isEmpty() ? 0 : 1);
 }
 
 // An empty file would be a blank page: it is said instead, without asking
