@@ -570,8 +570,6 @@ void DocumentConverter::finishRunning(const QByteArray &reply)
         emit converted(job.ticket, outputFor(job.hash));
     } else if (reply == "protected") {
         emit failed(job.ticket, tr("it is protected with a password"));
-    } else if (reply.startsWith("fail ") && reply.contains("loadComponentFromURL")) {
-        emit failed(job.ticket, tr("LibreOffice cannot read it"));
     } else {
         const QString detail = QString::fromUtf8(reply.mid(5)).trimmed();
         emit failed(job.ticket, detail.isEmpty() ? tr("LibreOffice cannot read it") : detail);

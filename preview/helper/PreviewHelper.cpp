@@ -245,13 +245,14 @@ void convert(lok::Office &office, Loading &loading, const std::string &extension
             takeError(office);
             locked = true;
         } else if (!document) {
-            failure = takeError(office);
-            if (failure.empty())
-                failure = "LibreOffice cannot read it";
+            // What LibreOffice says of a load it gave up names its own
+            // sources and the sandbox's folders, which mean nothing to the
+            // user.
+            takeError(office);
+            failure = "LibreOffice cannot read it";
         } else if (!document->saveAs(outputUrl.c_str(), "pdf", nullptr)) {
-            failure = takeError(office);
-            if (failure.empty())
-                failure = "LibreOffice could not write the PDF";
+            takeError(office);
+            failure = "LibreOffice could not write the PDF";
         }
     }
     removeAllBut(clean);
