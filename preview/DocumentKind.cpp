@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -46,19 +47,37 @@ QString previewExtension(const QString &mimeType, const QString &fileName)
     return {};
 }
 
-bool asksForPreviewedKind(const QUrl &address)
+namespace {
+
+// The kinds the query's q asks for with terms such as "filetype:doc"; the
+// space after one term may start the next.
+QStringList askedKinds(const QUrl &address)
 {
-    static const QRegularExpression term(QStringLiteral("(?:^|[\\s+])filetype:([a-z]+)(?:$|[\\s+])"),
+    static const QRegularExpression term(QStringLiteral("(?:^|[\\s+])filetype:([a-z]+)(?=$|[\\s+])"),
         QRegularExpression::CaseInsensitiveOption);
     const QString q = QUrlQuery(address).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
-    for (auto it = term.globalMatch(q); it.hasNext();) {
-        const QString kind = it.next().captured(1).toLower();
+    QStringList kinds;
+    for (auto it = term.globalMatch(q); it.hasNext();)
+        kinds.append(it.next().captured(1).toLower());
+    return kinds;
+}
+
+} // namespace
+
+bool asksForPreviewedKind(const QUrl &address)
+{
+    for (const QString &kind : askedKinds(address)) {
         for (const char *extension : extensions) {
             if (kind == QLatin1String(extension))
                 return true;
         }
     }
     return false;
+}
+
+bool asksForPdf(const QUrl &address)
+{
+    return askedKinds(address).contains(QLatin1String("pdf"));
 }
 
 } // namespace DocumentKind

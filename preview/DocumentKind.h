@@ -13,5 +13,7 @@ QString previewExtension(const QString &mimeType, const QString &fileName);
 // The address asks for documents of a kind that is previewed: its query's q
 // holds a term such as "filetype:doc", as a results page's does.
 bool asksForPreviewedKind(const QUrl &address);
+// The address asks for PDF documents in the same way ("filetype:pdf").
+bool asksForPdf(const QUrl &address);
 
 } // namespace DocumentKind

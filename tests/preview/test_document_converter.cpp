@@ -222,25 +222,30 @@ void TestDocumentConverter::asksForPreviewedKind_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("expected");
+    QTest::addColumn<bool>("pdf");
 
     const QString results = QStringLiteral("http://quillora.example/search/quilloraresult.html?cx=1&cof=FORID%3A11&q=");
-    QTest::newRow("Word") << results + "tide+tables+filetype%3Adoc" << true;
-    QTest::newRow("Excel, spaces as %20") << results + "tides%20filetype%3Axls" << true;
-    QTest::newRow("PowerPoint, upper case") << results + "FILETYPE%3APPT" << true;
-    QTest::newRow("RTF alone") << results + "filetype%3Artf" << true;
-    QTest::newRow("docx typed by the user") << results + "filetype%3Adocx+report" << true;
-    QTest::newRow("PDF") << results + "tides+filetype%3Apdf" << false;
-    QTest::newRow("no type") << results + "tides" << false;
-    QTest::newRow("only part of a word") << results + "notfiletype%3Adoc" << false;
-    QTest::newRow("a kind that is not previewed") << results + "filetype%3Adocument" << false;
-    QTest::newRow("in another query item") << "http://quillora.example/page?title=filetype%3Adoc" << false;
+    QTest::newRow("Word") << results + "tide+tables+filetype%3Adoc" << true << false;
+    QTest::newRow("Excel, spaces as %20") << results + "tides%20filetype%3Axls" << true << false;
+    QTest::newRow("PowerPoint, upper case") << results + "FILETYPE%3APPT" << true << false;
+    QTest::newRow("RTF alone") << results + "filetype%3Artf" << true << false;
+    QTest::newRow("docx typed by the user") << results + "filetype%3Adocx+report" << true << false;
+    QTest::newRow("PDF") << results + "tides+filetype%3Apdf" << false << true;
+    QTest::newRow("PDF, upper case, and Word") << results + "FILETYPE%3APDF+filetype%3Adoc" << true << true;
+    QTest::newRow("no type") << results + "tides" << false << false;
+    QTest::newRow("only part of a word") << results + "notfiletype%3Adoc+notfiletype%3Apdf" << false << false;
+    QTest::newRow("a kind that is not previewed") << results + "filetype%3Adocument+filetype%3Apdfs" << false << false;
+    QTest::newRow("in another query item") << "http://quillora.example/page?title=filetype%3Adoc+filetype%3Apdf"
+                                           << false << false;
 }
 
 void TestDocumentConverter::asksForPreviewedKind()
 {
     QFETCH(QString, address);
     QFETCH(bool, expected);
+    QFETCH(bool, pdf);
     QCOMPARE(DocumentKind::asksForPreviewedKind(QUrl(address)), expected);
+    QCOMPARE(DocumentKind::asksForPdf(QUrl(address)), pdf);
 }
 
 // What a hostile document could reach, tried from inside the very sandbox
