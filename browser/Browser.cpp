@@ -10,6 +10,7 @@
 #include "browser/print/PagePrinter.h"
 #include "browser/preview/PdfInPlace.h"
 #include "browser/preview/PreviewScheme.h"
+#include "browser/preview/ViewerWarmth.h"
 #include "browser/PrivateProfile.h"
 #include "browser/page/WebPage.h"
 #include "browser/area/WebView.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineScriptCollection>
 
 #include <utility>
@@ -52,6 +54,12 @@ Browser::Browser(BrowserArea *area)
     m_preview = new DocumentPreview(area, m_downloads, previews, this);
     // A preview loads as a search does: never under a question of the page.
     connect(m_preview, &DocumentPreview::showRequested, this, [this](const QUrl &url) { m_page->navigate(url); });
+    // The engine's PDF viewer, kept loaded while the next document is
+    // likely; it goes with LibreOffice, when that has had no work for its
+    // idle time, if not before.
+    DocumentConverter *converter = m_preview->converter();
+    m_viewerWarmth = new ViewerWarmth(m_profile, previews, converter->idleTime(), this);
+    connect(converter, &DocumentConverter::helperEnded, m_viewerWarmth, &ViewerWarmth::release);
 
     usePage(new WebPage(m_profile, this));
     connect(m_pdfInPlace, &PdfInPlace::documentFailed, this, [this](const QUrl &address, const QString &reason) {
@@ -213,6 +221,10 @@ void Browser::usePage(WebPage *page)
     });
     connect(page, &WebPage::userNavigated, this, &Browser::userNavigated);
     connect(page, &QWebEnginePage::loadingChanged, m_preview, &DocumentPreview::pageLoadingChanged);
+    connect(page, &QWebEnginePage::loadingChanged, m_viewerWarmth, [warmth = m_viewerWarmth](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+            warmth->pageLoaded(info.url());
+    });
     connect(page, &WebPage::stuckOnLeaving, this, [this, page](const QUrl &target) {
         if (page != m_page || page->isAnswering())
             return;
@@ -232,6 +244,9 @@ void Browser::release()
     // every copy of a PDF shown.
     delete m_preview;
     m_preview = nullptr;
+    // Its page goes before the profile.
+    delete m_viewerWarmth;
+    m_viewerWarmth = nullptr;
     delete m_pdfInPlace;
     m_pdfInPlace = nullptr;
     delete m_strip;

@@ -16,6 +16,7 @@ class PagePrinter;
 class PdfInPlace;
 class QWebEngineProfile;
 class UserInput;
+class ViewerWarmth;
 class WebPage;
 
 // The engine as the window uses it: the private profile, the page shown in
@@ -50,6 +51,8 @@ public:
     DocumentPreview *documentPreview() const { return m_preview; }
     // PDF documents shown from the program's own copy.
     PdfInPlace *pdfInPlace() const { return m_pdfInPlace; }
+    // The PDF viewer kept loaded while another document is likely.
+    ViewerWarmth *viewerWarmth() const { return m_viewerWarmth; }
     FindBar *findBar() const { return m_find; }
 
 private:
@@ -72,6 +75,7 @@ private:
     QPointer<DownloadStrip> m_strip;
     DocumentPreview *m_preview = nullptr;
     PdfInPlace *m_pdfInPlace = nullptr;
+    ViewerWarmth *m_viewerWarmth = nullptr;
     FindBar *m_find = nullptr;
     LinkBubble *m_linkBubble = nullptr;
 };

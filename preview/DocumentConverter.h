@@ -83,6 +83,8 @@ public:
     void cancelAll();
 
     bool isBusy() const;
+    // How long a warm helper waits for the next document before it ends.
+    std::chrono::milliseconds idleTime() const { return m_tools.idleTime; }
     // The helper's sandbox is running (starting, ready or converting).
     bool isWarm() const;
     // The process group the helper runs in (bubblewrap leads it); 0 when
