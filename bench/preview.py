@@ -17,7 +17,8 @@ same round: each document converted by a cold `soffice --headless
 result opened in Quillora and in Chromium; and the program's memory (the
 whole process tree, every page counted once) before the converter started,
 while it is warm, and after it has ended, which the bench hastens by a
-short idle time (QUILLORA_PREVIEW_IDLE_MS).
+short idle time (QUILLORA_PREVIEW_IDLE_MS), once the program runs no more
+processes than before (the PDF viewer it kept loaded goes with the converter).
 "On the screen" is polled from the X server (a dark viewer beside a white
 page), so the figures carry a few hundredths of a second of polling.
 """
@@ -106,6 +107,14 @@ def _helper_ready(running):
     return False
 
 
+def _settle_to(running, processes, timeout=10.0):
+    """Waits, for at most `timeout` s, until the program runs no more
+    processes than `processes`."""
+    deadline = time.monotonic() + timeout
+    while len(running.processes()) > processes and time.monotonic() < deadline:
+        time.sleep(0.1)
+
+
 def _cold_soffice(name, scratch):
     """Seconds of `soffice --headless --convert-to pdf` with a new profile."""
     work = Path(tempfile.mkdtemp(dir=scratch))
@@ -183,6 +192,7 @@ def measure(program, site, scratch, runs=3, memory=None, chromium=None):
             with running:
                 _choose_word(window)
                 out["helpers_at_start"].append(len(preview.converter_helpers(running)))
+                processes_before = len(running.processes())
                 if memory:
                     out["before"].append(memory(running.pid) / 1024)
                 _search(window)
@@ -205,6 +215,9 @@ def measure(program, site, scratch, runs=3, memory=None, chromium=None):
                 driver.wait_until("the converter to end", lambda: not preview.converter_helpers(running),
                                   timeout=IDLE_MS / 1000 + 60)
                 out["ended_after"].append(time.monotonic() - ended)
+                # The PDF viewer it kept loaded goes with it: its processes
+                # take a moment to end.
+                _settle_to(running, processes_before)
                 if memory:
                     out["after"].append(memory(running.pid) / 1024)
                 driver.close_window(window)
@@ -216,6 +229,7 @@ def measure(program, site, scratch, runs=3, memory=None, chromium=None):
             running, window = _start(program, tmpdir)
             with running:
                 _choose_word(window)
+                processes_before = len(running.processes())
                 if memory:
                     out["alone_before"].append(memory(running.pid) / 1024)
                 _search(window)
@@ -227,6 +241,7 @@ def measure(program, site, scratch, runs=3, memory=None, chromium=None):
                     out["alone_warm"].append(memory(running.pid) / 1024)
                 driver.wait_until("the converter to end", lambda: not preview.converter_helpers(running),
                                   timeout=IDLE_MS / 1000 + 60)
+                _settle_to(running, processes_before)
                 if memory:
                     out["alone_after"].append(memory(running.pid) / 1024)
                 driver.close_window(window)
