@@ -55,8 +55,15 @@ void ViewerWarmth::keep()
     m_page = new QWebEnginePage(m_profile, this);
     // Whatever the profile's pages are set to: the viewer is what this page is for.
     m_page->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
-    // Its renderer gone, it holds nothing warm any more.
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &ViewerWarmth::release);
+    // Its renderer gone, it holds nothing warm any more; the page goes once
+    // it has finished saying so.
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        m_idle->stop();
+        if (QWebEnginePage *page = m_page.data()) {
+            m_page = nullptr;
+            page->deleteLater();
+        }
+    });
     m_page->load(m_scheme->publish(QStringLiteral(":/browser/preview/blank.pdf"), QStringLiteral("blank.pdf")));
 }
 

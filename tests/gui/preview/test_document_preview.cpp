@@ -594,6 +594,17 @@ void TestDocumentPreview::viewerKeptLoadedOnlyWhereDocumentsAreLikely()
     QCOMPARE(warmth->page(), kept.data());
     QCOMPARE(loadedAgain.size(), 0);
 
+    // Its renderer killed, it is let go; the next results page loads it
+    // again.
+    const qint64 renderer = kept->renderProcessPid();
+    QVERIFY(renderer > 0);
+    QCOMPARE(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!warmth->isWarm(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!kept, 60000);
+    CHECKED(loadPage(QStringLiteral("/landing") + results));
+    QVERIFY(warmth->isWarm());
+    kept = warmth->page();
+
     // Elsewhere, it goes; results for PDFs bring it back.
     CHECKED(loadPage(QStringLiteral("/landing?cx=1&q=tides")));
     QVERIFY(!warmth->isWarm());
