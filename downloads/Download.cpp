@@ -131,18 +131,8 @@ void Download::cancel()
 {
     if (!isRunning())
         return;
-    if (m_request) {
+    if (m_request)
         m_request->cancel();
-        // The engine may finish the file before the cancel reaches it, and
-        // then keeps what it finished: that is not the user's either. The
-        // request outlives this download, so it is watched on its own.
-        const QString finished = partialPath();
-        connect(m_request, &QWebEngineDownloadRequest::stateChanged, m_request,
-            [finished](QWebEngineDownloadRequest::DownloadState state) {
-                if (state == QWebEngineDownloadRequest::DownloadCompleted && !finished.isEmpty())
-                    QFile::remove(finished);
-            });
-    }
     removePartial();
     finish(State::Cancelled);
 }
