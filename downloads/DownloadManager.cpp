@@ -4,6 +4,7 @@
 #include "downloads/DownloadFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileSystemWatcher>
 #include <QStandardPaths>
 #include <QUrl>
@@ -45,7 +46,7 @@ void DownloadManager::remove(Download *download)
     if (!m_downloads.removeOne(download))
         return;
     // Nothing goes on unseen: a download taken off the list stops.
-    download->cancel();
+    drop(download);
     emit downloadRemoved(download);
     download->deleteLater();
 }
@@ -72,8 +73,22 @@ void DownloadManager::tidyFolder()
     // engine has removed what it wrote for cancelled downloads, however long
     // it takes: the folder is watched for it. Whatever is still in it when
     // the model goes, goes with it.
-    if (runningCount() == 0 && m_held.isEmpty())
-        m_folder->removePrivateFolderIfEmpty();
+    if (runningCount() != 0 || !m_held.isEmpty())
+        return;
+    for (const QString &path : std::as_const(m_dropped))
+        QFile::remove(path);
+    if (m_folder->removePrivateFolderIfEmpty())
+        m_dropped.clear();
+}
+
+void DownloadManager::drop(Download *download)
+{
+    if (!download->isRunning())
+        return;
+    const QString partial = download->partialPath();
+    if (!partial.isEmpty())
+        m_dropped << partial << partial + DownloadFolder::engineSuffix();
+    download->cancel();
 }
 
 QString DownloadManager::downloadFolder()
@@ -102,7 +117,7 @@ void DownloadManager::dropHeld()
         return;
     const QList<Download *> held = std::exchange(m_held, {});
     for (Download *download : held) {
-        download->cancel();
+        drop(download);
         download->deleteLater();
     }
     tidyFolder();

@@ -71,6 +71,7 @@ private:
     void tidyFolder();
     void start(Download *download);
     void dropHeld();
+    void drop(Download *download);
 
     enum class PageAnswer { None, Allowed, Blocked };
 
@@ -81,6 +82,10 @@ private:
     QList<Download *> m_downloads;
     // Accepted but paused until the user answers; not in m_downloads.
     QList<Download *> m_held;
+    // What the engine wrote for the downloads cancelled here. A cancel
+    // reaches the engine's file thread late: it may still finish such a file
+    // and then keep it, telling no one.
+    QStringList m_dropped;
     std::function<bool(QWebEngineDownloadRequest *)> m_claim;
     std::function<bool(const QWebEngineDownloadRequest *)> m_userStarted;
     int m_startedByPage = 0;

@@ -324,7 +324,19 @@ void TestPageDownloads::whatTheEngineLeftGoesWithThePrivateFolder()
     if (closeWindow) {
         m_window.close();
     } else {
+        // What the held downloads wrote so far.
+        QStringList held = QDir(privateFolder).entryList({QStringLiteral("download-*")}, QDir::Files | QDir::Hidden);
+        held.removeAll(QStringLiteral("download-999.download"));
+        QVERIFY(!held.isEmpty());
         CHECKED(answer("blockButton"));
+        // The engine may still finish a file it was told to drop, once the
+        // program has removed what there was, and keeps it: that goes too.
+        QTRY_VERIFY(!QFileInfo::exists(QDir(privateFolder).filePath(held.first())));
+        {
+            QFile finished(QDir(privateFolder).filePath(held.first()));
+            QVERIFY(finished.open(QIODevice::WriteOnly));
+            finished.write("file");
+        }
         // Nothing of the program's own is left, and the folder goes once
         // the engine has removed the rest, however long after.
         QTRY_COMPARE_WITH_TIMEOUT(QDir(privateFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
