@@ -14,11 +14,10 @@ class QWebEngineProfile;
 // Keeps the engine's PDF viewer loaded while the user is where another
 // document shown in place is likely: on a results page for office documents
 // or PDFs, once a document has been shown in this run, and on the documents
-// shown from there. A
-// page of its own in the same profile, never shown, holds a blank one-page
-// PDF, so that the viewer's extension process and its scripts are already
-// there when the next document comes (the viewer otherwise starts them
-// afresh for each one).
+// shown from there. A page of its own in the same profile, never shown,
+// holds a blank one-page PDF, so that the viewer's extension process and its
+// scripts are already there when the next document comes (the viewer
+// otherwise starts them afresh for each one).
 //
 // Until the first document the viewer is not loaded at all: what it leaves
 // in the program's memory after it has gone stays unspent for a user who
