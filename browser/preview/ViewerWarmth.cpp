@@ -64,7 +64,10 @@ void ViewerWarmth::keep()
             page->deleteLater();
         }
     });
-    m_page->load(m_scheme->publish(QStringLiteral(":/browser/preview/blank.pdf"), QStringLiteral("blank.pdf")));
+    // Published once: each time the viewer is kept again it loads the same.
+    if (m_blank.isEmpty())
+        m_blank = m_scheme->publish(QStringLiteral(":/browser/preview/blank.pdf"), QStringLiteral("blank.pdf"));
+    m_page->load(m_blank);
 }
 
 void ViewerWarmth::release()

@@ -2,12 +2,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 #include <chrono>
 
 class PreviewScheme;
 class QTimer;
-class QUrl;
 class QWebEnginePage;
 class QWebEngineProfile;
 
@@ -54,6 +54,7 @@ private:
     QPointer<QWebEngineProfile> m_profile;
     QPointer<PreviewScheme> m_scheme;
     QPointer<QWebEnginePage> m_page;
+    QUrl m_blank;
     QTimer *m_idle = nullptr;
     bool m_documentShown = false;
 };
