@@ -713,8 +713,8 @@ void TestDocumentPreview::passwordProtectedDocument_data()
 }
 
 // A document that needs its password to be opened says so; one that needs
-// it only to be changed is previewed. The next
-// document is previewed by the same LibreOffice.
+// it only to be changed is previewed. The next document is previewed by the
+// same LibreOffice.
 void TestDocumentPreview::passwordProtectedDocument()
 {
     QFETCH(QString, name);
@@ -735,6 +735,7 @@ void TestDocumentPreview::passwordProtectedDocument()
         QCOMPARE(named<QLabel>("previewBarText")->text(), message);
         QVERIFY(!visible("previewProgress"));
         QCOMPARE(view()->url(), m_site.url(QStringLiteral("/link/") + name));
+        screenshot(QStringLiteral("preview-protected"));
     }
     QVERIFY(converter->isWarm());
     const qint64 group = converter->processGroup();
