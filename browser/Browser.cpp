@@ -10,7 +10,7 @@
 #include "browser/print/PagePrinter.h"
 #include "browser/preview/PdfInPlace.h"
 #include "browser/preview/PreviewScheme.h"
-#include "browser/preview/ViewerWarmth.h"
+#include "browser/preview/DocumentViewer.h"
 #include "browser/PrivateProfile.h"
 #include "browser/page/WebPage.h"
 #include "browser/area/WebView.h"
@@ -18,8 +18,9 @@
 #include "browser/area/ZoomControl.h"
 #include "downloads/DownloadManager.h"
 #include "downloads/view/DownloadStrip.h"
+#include "preview/DocumentKind.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -36,10 +37,11 @@ Browser::Browser(BrowserArea *area)
     m_profile = new PrivateProfile(this);
     m_userInput = new UserInput(area->view(), this);
     auto *previews = new PreviewScheme(m_profile);
+    m_previews = previews;
     m_profile->installUrlSchemeHandler(PreviewScheme::name(), previews);
     m_downloads = new DownloadManager(m_profile, this);
     // The PDF the page goes to is shown, not saved.
-    m_pdfInPlace = new PdfInPlace(area->view(), previews, this);
+    m_pdfInPlace = new PdfInPlace(area, previews, this);
     m_downloads->setClaim([documents = m_pdfInPlace](QWebEngineDownloadRequest *request) { return documents->take(request); });
     // The page's own document: not the user's doing, so nothing of theirs.
     connect(m_pdfInPlace, &PdfInPlace::showRequested, this, [this](const QUrl &url) { m_page->show(url); });
@@ -54,18 +56,14 @@ Browser::Browser(BrowserArea *area)
     m_preview = new DocumentPreview(area, m_downloads, previews, this);
     // A preview loads as a search does: never under a question of the page.
     connect(m_preview, &DocumentPreview::showRequested, this, [this](const QUrl &url) { m_page->navigate(url); });
-    // The engine's PDF viewer, kept loaded while the next document is
-    // likely; it goes with LibreOffice, when that has had no work for its
-    // idle time, if not before.
-    DocumentConverter *converter = m_preview->converter();
-    m_viewerWarmth = new ViewerWarmth(m_profile, previews, converter->idleTime(), this);
-    connect(converter, &DocumentConverter::helperEnded, m_viewerWarmth, &ViewerWarmth::release);
+    m_viewer = new DocumentViewer(area->view(), previews, this);
 
     usePage(new WebPage(m_profile, this));
-    connect(m_pdfInPlace, &PdfInPlace::documentFailed, this, [this](const QUrl &address, const QString &reason) {
-        if (m_page)
-            m_page->tellDocumentFailed(address, reason);
-    });
+    connect(m_pdfInPlace, &PdfInPlace::documentFailed, this,
+            [this](const QUrl &address, const QString &heading, const QString &reason) {
+                if (m_page)
+                    m_page->tellDocumentFailed(address, heading, reason);
+            });
     // A question of the page is the first thing Escape ends.
     area->addEscapeHandler(BrowserArea::EscapeStep::PageDialog, [this] { return m_page && m_page->endDialogs(); });
 
@@ -83,6 +81,7 @@ Browser::Browser(BrowserArea *area)
 
     addNavigation();
     addFindAndZoom();
+    addDocumentViewer();
 
     // A page may not fill the Downloads folder on its own: what the user did
     // not ask for (a link they pressed, "Save link") is counted, and asked
@@ -92,7 +91,7 @@ Browser::Browser(BrowserArea *area)
 
     // The program never deletes its window; the engine must still see the
     // page go before the profile, and running downloads must not leave files.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &Browser::release);
+    connect(qApp, &QApplication::aboutToQuit, this, &Browser::release);
 }
 
 bool Browser::mayClose(QWidget *window) const
@@ -137,11 +136,55 @@ void Browser::addNavigation()
         };
     };
     m_area->addKey(Qt::Key_F5, run(QWebEnginePage::Reload));
+    // As the menu's "Save page": a document shown saves the document.
+    m_area->addKey(Qt::ControlModifier | Qt::Key_S, run(QWebEnginePage::SavePage));
     m_area->addKey(Qt::ControlModifier | Qt::Key_R, run(QWebEnginePage::Reload));
     // The window has no Back button: a page that keeps these keys (and its
     // context menu) to itself would leave no way back but a new search.
     m_area->addKeyBeforePage(Qt::AltModifier | Qt::Key_Left, [view] { view->triggerPageAction(QWebEnginePage::Back); });
     m_area->addKeyBeforePage(Qt::AltModifier | Qt::Key_Right, [view] { view->triggerPageAction(QWebEnginePage::Forward); });
+}
+
+void Browser::saveDocument(const QUrl &shown)
+{
+    if (!m_page || !m_previews || (m_preview && m_preview->pointAtOriginal(shown, m_strip)))
+        return;
+    // A PDF result: the program's copy of its bytes, saved as any download
+    // the user asks for, under the name it was shown with.
+    QUrl document = shown.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    document.setPath(QStringLiteral("/.document"));
+    m_userInput->expectDownload(document);
+    m_page->download(document, m_previews->documentName(shown));
+}
+
+void Browser::addDocumentViewer()
+{
+    WebView *view = m_area->view();
+    m_find->setDocumentFinder([viewer = m_viewer](const QString &text, bool backward) {
+        return text.isEmpty() ? viewer->endFind() : viewer->find(text, backward);
+    });
+    connect(m_viewer, &DocumentViewer::found, m_find, &FindBar::showFound);
+    m_zoom->setDocumentZoom([viewer = m_viewer](int step) { return viewer->zoom(step); });
+    connect(m_viewer, &DocumentViewer::zoomed, m_zoom, &ZoomControl::showLevel);
+    connect(m_viewer, &DocumentViewer::shown, this, [this, view](const QUrl &, int, const QString &words) {
+        if (!words.isEmpty())
+            m_find->keepText(words);
+        // The keyboard goes to the document, unless the user has taken it
+        // out of the browser area meanwhile.
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus == view || view->isAncestorOf(focus) || (m_area->isAncestorOf(focus) && m_find->isHidden())) {
+            view->setFocus(Qt::OtherFocusReason);
+            m_viewer->focusDocument();
+        }
+    });
+    // A question of the page's, ended by Escape or by leaving, as its others.
+    connect(m_viewer, &DocumentViewer::passwordNeeded, this, [this](const QUrl &, const QString &name, bool wrong) {
+        if (m_page)
+            m_page->askDocumentPassword(name, wrong, [viewer = QPointer<DocumentViewer>(m_viewer)](const QString *password) {
+                if (viewer)
+                    viewer->answerPassword(password);
+            });
+    });
 }
 
 PagePrinter *Browser::printer() const
@@ -173,11 +216,13 @@ void Browser::addFindAndZoom()
 
     m_find = new FindBar(view);
     m_area->addBar(m_find, BrowserArea::BarPlace::Find);
-    m_area->addEscapeHandler(BrowserArea::EscapeStep::FindBar, [find = m_find] {
-        if (find->isHidden())
-            return false;
-        find->close();
-        return true;
+    m_area->addEscapeHandler(BrowserArea::EscapeStep::FindBar, [this] {
+        if (!m_find->isHidden()) {
+            m_find->close();
+            return true;
+        }
+        // The search's words marked in a document go as the find bar's do.
+        return m_viewer && m_viewer->hasMarks() && m_viewer->endFind();
     });
     auto call = [](auto *object, void (std::remove_pointer_t<decltype(object)>::*member)()) {
         return [object, member] {
@@ -189,9 +234,9 @@ void Browser::addFindAndZoom()
     m_area->addKey(Qt::Key_F3, call(m_find, &FindBar::findNext));
     m_area->addKey(Qt::ShiftModifier | Qt::Key_F3, call(m_find, &FindBar::findPrevious));
 
-    // Keys the page leaves alone. The engine's PDF viewer has no zoom keys, so on
-    // a PDF they change nothing; Ctrl+wheel over the document zooms the viewer.
+    // Keys the page leaves alone; a document shown zooms itself.
     auto *zoom = new ZoomControl(view);
+    m_zoom = zoom;
     m_area->addOverlay(zoom, Qt::AlignTop | Qt::AlignRight);
     for (const QKeyCombination key : {Qt::ControlModifier | Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Plus,
                                       Qt::ControlModifier | Qt::Key_Equal})
@@ -221,10 +266,17 @@ void Browser::usePage(WebPage *page)
     });
     connect(page, &WebPage::userNavigated, this, &Browser::userNavigated);
     connect(page, &QWebEnginePage::loadingChanged, m_preview, &DocumentPreview::pageLoadingChanged);
-    connect(page, &QWebEnginePage::loadingChanged, m_viewerWarmth, [warmth = m_viewerWarmth](const QWebEngineLoadingInfo &info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
-            warmth->pageLoaded(info.url());
+    page->setViewerHearer([viewer = QPointer<DocumentViewer>(m_viewer)](const QString &message) {
+        return viewer && viewer->hear(message);
     });
+    // The words of the results the user reads are marked in the documents
+    // found there.
+    connect(page, &QWebEnginePage::loadingChanged, this, [previews = m_previews](const QWebEngineLoadingInfo &info) {
+        if (!previews || info.status() != QWebEngineLoadingInfo::LoadSucceededStatus || PreviewScheme::isPreview(info.url()))
+            return;
+        previews->setSearchWords(DocumentKind::searchWords(info.url()));
+    });
+    connect(page, &WebPage::saveDocumentRequested, this, &Browser::saveDocument);
     connect(page, &WebPage::stuckOnLeaving, this, [this, page](const QUrl &target) {
         if (page != m_page || page->isAnswering())
             return;
@@ -244,9 +296,8 @@ void Browser::release()
     // every copy of a PDF shown.
     delete m_preview;
     m_preview = nullptr;
-    // Its page goes before the profile.
-    delete m_viewerWarmth;
-    m_viewerWarmth = nullptr;
+    delete m_viewer;
+    m_viewer = nullptr;
     delete m_pdfInPlace;
     m_pdfInPlace = nullptr;
     delete m_strip;

@@ -9,15 +9,17 @@
 
 class BrowserArea;
 class DocumentPreview;
+class DocumentViewer;
 class DownloadManager;
 class FindBar;
 class LinkBubble;
 class PagePrinter;
 class PdfInPlace;
+class PreviewScheme;
 class QWebEngineProfile;
 class UserInput;
-class ViewerWarmth;
 class WebPage;
+class ZoomControl;
 
 // The engine as the window uses it: the private profile, the page shown in
 // a browser area, the downloads and their strip below the page. It owns
@@ -51,8 +53,8 @@ public:
     DocumentPreview *documentPreview() const { return m_preview; }
     // PDF documents shown from the program's own copy.
     PdfInPlace *pdfInPlace() const { return m_pdfInPlace; }
-    // The PDF viewer kept loaded while another document is likely.
-    ViewerWarmth *viewerWarmth() const { return m_viewerWarmth; }
+    // The program's side of the viewer that shows every document in place.
+    DocumentViewer *documentViewer() const { return m_viewer; }
     FindBar *findBar() const { return m_find; }
 
 private:
@@ -63,6 +65,9 @@ private:
     // Finding text, the hovered link's address, zooming.
     void addFindAndZoom();
     void usePage(WebPage *page);
+    void addDocumentViewer();
+    // Ctrl+S or "Save page" on a document shown: the document itself.
+    void saveDocument(const QUrl &shown);
     void release();
 
     BrowserArea *m_area = nullptr;
@@ -75,7 +80,9 @@ private:
     QPointer<DownloadStrip> m_strip;
     DocumentPreview *m_preview = nullptr;
     PdfInPlace *m_pdfInPlace = nullptr;
-    ViewerWarmth *m_viewerWarmth = nullptr;
+    DocumentViewer *m_viewer = nullptr;
+    QPointer<PreviewScheme> m_previews;
+    ZoomControl *m_zoom = nullptr;
     FindBar *m_find = nullptr;
     LinkBubble *m_linkBubble = nullptr;
 };

@@ -7,7 +7,9 @@ PrivateProfile::PrivateProfile(QObject *parent)
     : QWebEngineProfile(parent)
 {
     QWebEngineSettings *settings = this->settings();
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+    // Documents are shown by the program's own viewer: a PDF the page goes
+    // to arrives as a download, which the program keeps and shows.
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
 }

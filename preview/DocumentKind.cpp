@@ -80,4 +80,26 @@ bool asksForPdf(const QUrl &address)
     return askedKinds(address).contains(QLatin1String("pdf"));
 }
 
+QStringList searchWords(const QUrl &address)
+{
+    if (askedKinds(address).isEmpty())
+        return {};
+    // Form-encoded: '+' is a space, "%2B" a plus the user typed.
+    QByteArray raw = QUrlQuery(address).queryItemValue(QStringLiteral("q"), QUrl::FullyEncoded).toUtf8();
+    raw.replace('+', ' ');
+    const QString q = QUrl::fromPercentEncoding(raw);
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    QStringList words;
+    for (QString word : q.split(space, Qt::SkipEmptyParts)) {
+        // The search's own syntax is not in the document: kinds, sites,
+        // words left out, and "OR".
+        if (word.contains(u':') || word.startsWith(u'-') || word == QLatin1String("OR"))
+            continue;
+        word.remove(u'"');
+        if (!word.isEmpty() && !words.contains(word, Qt::CaseInsensitive))
+            words.append(word);
+    }
+    return words;
+}
+
 } // namespace DocumentKind

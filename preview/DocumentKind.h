@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QUrl;
 
@@ -15,5 +16,8 @@ QString previewExtension(const QString &mimeType, const QString &fileName);
 bool asksForPreviewedKind(const QUrl &address);
 // The address asks for PDF documents in the same way ("filetype:pdf").
 bool asksForPdf(const QUrl &address);
+// The words a results page's search was for, without its file-type terms and
+// the search's own operators; empty for an address that is no results page.
+QStringList searchWords(const QUrl &address);
 
 } // namespace DocumentKind

@@ -101,7 +101,8 @@ void FindBar::close()
     if (isHidden())
         return;
     ++m_searches;
-    m_view->page()->findText(QString());
+    if (!m_documentFinder || !m_documentFinder(QString(), false))
+        m_view->page()->findText(QString());
     m_result->clear();
     hide();
     m_view->setFocus(Qt::OtherFocusReason);
@@ -131,6 +132,11 @@ void FindBar::find(bool backward)
 {
     const int search = ++m_searches;
     const QString text = m_field->text();
+    if (m_documentFinder && m_documentFinder(text, backward)) {
+        if (text.isEmpty())
+            m_result->clear();
+        return;
+    }
     if (text.isEmpty()) {
         m_view->page()->findText(QString());
         m_result->clear();
@@ -142,6 +148,18 @@ void FindBar::find(bool backward)
             if (self && search == self->m_searches)
                 self->showResult(result.activeMatch(), result.numberOfMatches());
         });
+}
+
+void FindBar::showFound(int active, int matches)
+{
+    if (!m_field->text().isEmpty())
+        showResult(active, matches);
+}
+
+void FindBar::keepText(const QString &text)
+{
+    m_field->setText(text);
+    m_result->clear();
 }
 
 void FindBar::showResult(int active, int matches)

@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -27,6 +29,15 @@ public:
     QLineEdit *field() const { return m_field; }
     QString result() const;
 
+    // Where a document of the program's viewer is shown, it finds in all of
+    // the document and answers with showFound(); false when none is shown.
+    // An empty text ends the finding.
+    using DocumentFinder = std::function<bool(const QString &text, bool backward)>;
+    void setDocumentFinder(DocumentFinder finder) { m_documentFinder = std::move(finder); }
+    void showFound(int active, int matches);
+    // Words already marked in what is shown: the next F3 goes to the first.
+    void keepText(const QString &text);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -42,4 +53,5 @@ private:
     QToolButton *m_next = nullptr;
     // Each search's answer is shown only if no later search was made.
     int m_searches = 0;
+    DocumentFinder m_documentFinder;
 };

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
@@ -45,22 +44,6 @@ ZoomControl::ZoomControl(QWebEngineView *view, QWidget *parent)
     // that takes the input is made and replaced as pages render.
     view->installEventFilter(this);
     watchInputWidget();
-
-    // The engine shows a PDF in a document of that type holding its viewer.
-    connect(view, &QWebEngineView::urlChanged, this, [this] { m_pdf = false; });
-    connect(view, &QWebEngineView::loadFinished, this, [this] {
-        QPointer<ZoomControl> self(this);
-        m_view->page()->runJavaScript(QStringLiteral("document.contentType"), QWebEngineScript::ApplicationWorld,
-                                      [self](const QVariant &type) {
-                                          if (!self)
-                                              return;
-                                          self->m_pdf = type.toString() == QLatin1String("application/pdf");
-                                          // A page that goes answers with nothing; asking the
-                                          // view for its zoom then would make it a new page.
-                                          if (self->m_pdf)
-                                              self->m_pdfFactor = self->m_view->zoomFactor();
-                                      });
-    });
 }
 
 const QList<qreal> &ZoomControl::levels()
@@ -72,8 +55,8 @@ const QList<qreal> &ZoomControl::levels()
 
 bool ZoomControl::zoomIn()
 {
-    if (m_pdf)
-        return false;
+    if (m_documentZoom && m_documentZoom(1))
+        return true;
     const qreal now = m_view->zoomFactor();
     const auto next = std::find_if(levels().begin(), levels().end(), [now](qreal l) { return l > now && !same(l, now); });
     if (next != levels().end())
@@ -85,8 +68,8 @@ bool ZoomControl::zoomIn()
 
 bool ZoomControl::zoomOut()
 {
-    if (m_pdf)
-        return false;
+    if (m_documentZoom && m_documentZoom(-1))
+        return true;
     const qreal now = m_view->zoomFactor();
     const auto previous = std::find_if(levels().rbegin(), levels().rend(), [now](qreal l) { return l < now && !same(l, now); });
     if (previous != levels().rend())
@@ -98,8 +81,8 @@ bool ZoomControl::zoomOut()
 
 bool ZoomControl::reset()
 {
-    if (m_pdf)
-        return false;
+    if (m_documentZoom && m_documentZoom(0))
+        return true;
     setFactor(1.0);
     return true;
 }
@@ -109,6 +92,14 @@ void ZoomControl::setFactor(qreal factor)
     m_view->setZoomFactor(factor);
     m_shown = -1;
     showIfChanged();
+}
+
+void ZoomControl::showLevel(int percent)
+{
+    setText(tr("%1 %").arg(percent));
+    show();
+    raise();
+    m_hide->start();
 }
 
 void ZoomControl::showIfChanged()
@@ -125,15 +116,6 @@ void ZoomControl::showIfChanged()
 
 void ZoomControl::afterCtrlWheel()
 {
-    // Over a PDF's document the viewer zooms itself. Over its toolbar or page
-    // list the engine zooms the page that holds the viewer instead: nothing
-    // on screen changes, yet the level would be shown and the next page
-    // would open at it.
-    if (m_pdf) {
-        if (!same(m_view->zoomFactor(), m_pdfFactor))
-            m_view->setZoomFactor(m_pdfFactor);
-        return;
-    }
     showIfChanged();
 }
 

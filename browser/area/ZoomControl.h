@@ -3,15 +3,16 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <functional>
+
 class QTimer;
 class QWebEngineView;
 
 // The page's zoom for this run: one step in, one step out, back to 100 %,
 // and the level shown for a moment over the page's top-right corner
 // whenever it changes, also when the engine zooms on Ctrl+wheel itself.
-// A PDF is left to its viewer, whose zoom is its own: the steps there do
-// nothing and say so by returning false (the engine's viewer zooms on
-// Ctrl+wheel over the document, and has no zoom keys).
+// A document in the program's viewer zooms itself, through the same steps
+// and keys, and tells its level to showLevel().
 class ZoomControl : public QLabel
 {
     Q_OBJECT
@@ -23,7 +24,11 @@ public:
     bool zoomOut();
     bool reset();
 
-    bool showsPdf() const { return m_pdf; }
+    // A step (-1, 0 for 100 %, +1) for the document shown; false when no
+    // document is, and the page zooms.
+    using DocumentZoom = std::function<bool(int step)>;
+    void setDocumentZoom(DocumentZoom zoom) { m_documentZoom = std::move(zoom); }
+    void showLevel(int percent);
 
     // The levels the steps go through, as factors.
     static const QList<qreal> &levels();
@@ -41,6 +46,5 @@ private:
     QPointer<QWidget> m_inputWidget;
     QTimer *m_hide = nullptr;
     qreal m_shown = 1.0;
-    bool m_pdf = false;
-    qreal m_pdfFactor = 1.0;
+    DocumentZoom m_documentZoom;
 };

@@ -53,6 +53,10 @@ PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const Q
     if (kind == Kind::Login) {
         m_user = form.pageDialogUser;
         m_password = form.pageDialogPassword;
+    } else if (kind == Kind::Password) {
+        delete form.userLabel;
+        delete form.pageDialogUser;
+        m_password = form.pageDialogPassword;
     } else {
         delete form.pageDialogLogin;
     }
@@ -73,6 +77,7 @@ PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const Q
     case Kind::Leave: acceptText = tr("&Leave"); rejectText = tr("&Stay"); break;
     case Kind::Print: acceptText = tr("&Print..."); break;
     case Kind::Login: acceptText = tr("&Log in"); break;
+    case Kind::Password: acceptText = tr("&Open"); break;
     case Kind::OpenOutside: acceptText = tr("&Open"); break;
     }
     m_accept = form.pageDialogAccept;
@@ -122,6 +127,8 @@ void PageDialog::show()
         m_input->selectAll();
     } else if (m_user) {
         m_user->setFocus(Qt::OtherFocusReason);
+    } else if (m_password) {
+        m_password->setFocus(Qt::OtherFocusReason);
     } else {
         m_default->setFocus(Qt::OtherFocusReason);
     }
@@ -171,15 +178,15 @@ void PageDialog::finish(bool accepted)
     if (accepted) {
         if (m_input)
             m_answer.text = m_input->text();
-        if (m_user) {
+        if (m_user)
             m_answer.user = m_user->text();
+        if (m_password)
             m_answer.password = m_password->text();
-        }
     }
-    if (m_user) {
+    if (m_user)
         m_user->clear();
+    if (m_password)
         m_password->clear();
-    }
     m_answer.noMoreDialogs = !m_noMore->isHidden() && m_noMore->isChecked();
     const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     QFrame::hide();

@@ -22,7 +22,8 @@ class PageDialog : public QFrame
     Q_OBJECT
 
 public:
-    enum class Kind { Alert, Confirm, Prompt, Leave, Print, Login, OpenOutside };
+    // Password: a document's own, asked for by the viewer; no user name.
+    enum class Kind { Alert, Confirm, Prompt, Leave, Print, Login, OpenOutside, Password };
 
     struct Answer {
         bool accepted = false;

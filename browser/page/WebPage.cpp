@@ -57,9 +57,6 @@ QString speaker(const QUrl &origin)
 WebPage::WebPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
 {
-    // Until the page goes to a document of the program's own (see
-    // acceptNavigationRequest).
-    settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     connect(this, &QWebEnginePage::newWindowRequested, this, &WebPage::openNewWindow);
     connect(this, &QWebEnginePage::authenticationRequired, this,
             [this](const QUrl &url, QAuthenticator *authenticator) { logIn(url, authenticator, {}); });
@@ -131,6 +128,10 @@ void WebPage::triggerAction(WebAction action, bool checked)
     case DownloadImageToDisk:
     case DownloadMediaToDisk:
     case SavePage:
+        if (action == SavePage && PreviewScheme::isPreview(url())) {
+            emit saveDocumentRequested(url());
+            return;
+        }
         // Only the program's own menu and keys save: the user asked for it.
         if (m_input)
             m_input->expectDownload(savedBy(action));
@@ -356,6 +357,25 @@ void WebPage::logIn(const QUrl &url, QAuthenticator *authenticator, const QStrin
     authenticator->setPassword(answer.password);
 }
 
+void WebPage::askDocumentPassword(const QString &name, bool wrong, std::function<void(const QString *)> answered)
+{
+    if (!m_area || (m_dialog && m_dialog->isOpen()) || (m_files && m_files->isOpen())) {
+        answered(nullptr);
+        return;
+    }
+    if (m_outside)
+        m_outside->reject();
+    auto *dialog = newDialog(PageDialog::Kind::Password, tr("%1 is protected with a password").arg(name),
+                             wrong ? tr("That password is not right. Try again:") : tr("Enter its password to open it:"));
+    m_dialog = dialog;
+    connect(dialog, &PageDialog::finished, this, [dialog, answered = std::move(answered)](bool accepted) {
+        dialog->deleteLater();
+        const QString password = dialog->answer().password;
+        answered(accepted ? &password : nullptr);
+    });
+    dialog->open();
+}
+
 void WebPage::askToPrint()
 {
     if (!m_print || !mayAsk())
@@ -384,11 +404,7 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
     const bool allowed = allowsNavigation(url, type, isMainFrame, byUser);
     if (allowed && isMainFrame) {
         m_mainFrameTarget = url;
-        // The engine's PDF viewer shows only the program's own copies: a PDF
-        // from the web arrives as a download, which the program keeps and
-        // shows, so that what is printed is what is shown. The engine reads
-        // this when the answer comes, not when the page was made.
-        settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, PreviewScheme::isPreview(url));
+        m_mainFrameByUser = byUser;
     }
     return allowed;
 }
@@ -491,12 +507,12 @@ void WebPage::loadingChangedTo(const QWebEngineLoadingInfo &info)
     m_untrustedHost.clear();
 }
 
-void WebPage::tellDocumentFailed(const QUrl &address, const QString &reason)
+void WebPage::tellDocumentFailed(const QUrl &address, const QString &heading, const QString &reason)
 {
     if (!m_notice)
         return;
     m_failedUrl = address;
-    m_notice->showNotice(tr("This document could not be loaded"), address.toDisplayString(), reason, tr("&Try again"));
+    m_notice->showNotice(heading, address.toDisplayString(), reason, tr("&Try again"));
 }
 
 void WebPage::rendererEnded(RenderProcessTerminationStatus status, int exitCode)
@@ -523,8 +539,11 @@ void WebPage::rendererEnded(RenderProcessTerminationStatus status, int exitCode)
 void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
                                        const QString &source)
 {
-    // The record of the user's input speaks through the console.
+    // The record of the user's input and the document viewer speak through
+    // the console.
     if (m_input && m_input->hear(message))
+        return;
+    if (m_hearViewer && m_hearViewer(message))
         return;
     if (!pageConsole().isInfoEnabled())
         return;

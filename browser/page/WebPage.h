@@ -61,16 +61,27 @@ public:
 
     // A document the page went to did not arrive whole: told as a failed
     // load is, with a way to try again.
-    void tellDocumentFailed(const QUrl &address, const QString &reason);
+    void tellDocumentFailed(const QUrl &address, const QString &heading, const QString &reason);
 
     // Where the page's own frame was last let go, the last step of a
-    // redirect chain included.
+    // redirect chain included, and whether that was the user's navigation.
     QUrl lastMainFrameTarget() const { return m_mainFrameTarget; }
+    bool lastMainFrameByUser() const { return m_mainFrameByUser; }
+
+    // The document viewer's lines on the page's console.
+    void setViewerHearer(std::function<bool(const QString &)> hear) { m_hearViewer = std::move(hear); }
+    // A document shown asks for its password: a question of the page's,
+    // ended as its others are; answered with null when it was not given.
+    // The answer is handed on and not kept.
+    void askDocumentPassword(const QString &name, bool wrong, std::function<void(const QString *)> answered);
 
 signals:
     // The user is going somewhere: a search, Back, Forward, Reload, a link
     // or form of the page they pressed on. What the page was allowed ends.
     void userNavigated(const QUrl &target);
+    // "Save page" or Ctrl+S on a document of the program's viewer: the
+    // document itself is to be saved, not the viewer.
+    void saveDocumentRequested(const QUrl &shown);
     // The page went on asking after the user told it to go to target: its
     // script never returns to let the next page in. Only a page of its own
     // (a renderer of its own) gets there.
@@ -127,4 +138,6 @@ private:
     QUrl m_failedUrl;
     QString m_untrustedHost;
     QUrl m_mainFrameTarget;
+    bool m_mainFrameByUser = false;
+    std::function<bool(const QString &)> m_hearViewer;
 };

@@ -3,6 +3,7 @@
 #include "browser/area/BrowserArea.h"
 #include "browser/preview/PreviewScheme.h"
 #include "browser/area/WebView.h"
+#include "downloads/view/DownloadStrip.h"
 #include "downloads/view/SavedFile.h"
 
 #include "ui_PreviewBar.h"
@@ -13,7 +14,6 @@
 #include "downloads/ProgramFile.h"
 #include "preview/DocumentKind.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
@@ -41,7 +41,6 @@ DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, 
 
     connect(downloads, &DownloadManager::downloadStarted, this, &DocumentPreview::considerDownload);
     connect(m_view, &QWebEngineView::urlChanged, this, &DocumentPreview::showForUrl);
-    connect(qApp, &QApplication::focusChanged, this, &DocumentPreview::keepFocusInDocument);
 
     {
         auto *progressBar = new QFrame;
@@ -115,6 +114,25 @@ void DocumentPreview::pageLoadingChanged(const QWebEngineLoadingInfo &info)
     // reads them.
     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && DocumentKind::asksForPreviewedKind(info.url()))
         m_converter->warm();
+}
+
+bool DocumentPreview::pointAtOriginal(const QUrl &url, DownloadStrip *strip)
+{
+    const auto it = PreviewScheme::isPreview(url) ? m_originals.constFind(url.host()) : m_originals.constEnd();
+    if (it == m_originals.constEnd())
+        return false;
+    const Original original = *it;
+    showBar(tr("%1 is already saved in Downloads").arg(original.name), original);
+    if (strip && m_downloads) {
+        for (Download *download : m_downloads->downloads()) {
+            if (download->filePath() == original.path && strip->reveal(download))
+                return true;
+        }
+    }
+    // Its entry cleared from the strip: the bar's Show in folder finds it.
+    if (m_showInFolder)
+        m_showInFolder->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void DocumentPreview::considerDownload(Download *download)
@@ -194,7 +212,6 @@ void DocumentPreview::converted(DocumentConverter::Ticket ticket, const QString 
     hideProgress();
     const QUrl url = m_scheme->publish(pdfPath, m_converting.name);
     m_originals.insert(url.host(), m_converting);
-    m_sinceShown.start();
     emit showRequested(url);
 }
 
@@ -219,32 +236,8 @@ void DocumentPreview::showForUrl(const QUrl &url)
     const auto it = PreviewScheme::isPreview(url) ? m_originals.constFind(url.host()) : m_originals.constEnd();
     if (it != m_originals.constEnd()) {
         showBar(tr("Preview of %1").arg(it->name), *it);
-        m_sinceShown.start();
     } else if (m_bar) {
         m_bar->hide();
-    }
-}
-
-// The engine's PDF viewer replaces the widget that has the keyboard once it
-// starts, and Qt hands the focus on to the next control, which is our bar's
-// Open, or a control of another bar, or to none. Where that happens on its own (no button held), the keyboard goes
-// back to the document.
-void DocumentPreview::keepFocusInDocument(QWidget *old, QWidget *now)
-{
-    // Long enough for the viewer to have started on a slow machine; after
-    // that a focus change is the user's.
-    constexpr qint64 ViewerStartsWithin = 10000;
-    if (!m_view || !m_area || !m_sinceShown.isValid() || m_sinceShown.elapsed() > ViewerStartsWithin)
-        return;
-    const bool fromPage = !old || old == m_view || m_view->isAncestorOf(old);
-    // Nowhere, or a control of ours next to the page.
-    const bool away = !now || (m_area->isAncestorOf(now) && now != m_view && !m_view->isAncestorOf(now));
-    if (fromPage && away && QGuiApplication::mouseButtons() == Qt::NoButton) {
-        m_sinceShown.invalidate();
-        QTimer::singleShot(0, m_view, [view = m_view] {
-            if (view)
-                view->setFocus(Qt::OtherFocusReason);
-        });
     }
 }
 

@@ -11,6 +11,7 @@
 class BrowserArea;
 class Download;
 class DownloadManager;
+class DownloadStrip;
 class PreviewScheme;
 class QFrame;
 class QLabel;
@@ -24,7 +25,7 @@ class QWidget;
 
 // Shows an office document the user clicked in the browser area, once it is
 // saved: the converter turns it into PDF and the view shows that in the
-// engine's PDF viewer, with a bar naming the original with Open and Show
+// program's document viewer, with a bar naming the original with Open and Show
 // in folder. While it converts, a bar says so with the
 // seconds so far. Downloads a page starts on its own are only saved.
 //
@@ -42,6 +43,9 @@ public:
     // Ends a running conversion, and forgets the documents still coming;
     // false when no conversion ran.
     bool cancel();
+    // The preview shown at `url` is to be saved: its original already is,
+    // in Downloads, and the strip points at it. False for any other address.
+    bool pointAtOriginal(const QUrl &url, DownloadStrip *strip);
     // What the shown page loads. A page loading since the click is where the
     // user is now: the preview would take them away from it.
     void pageLoadingChanged(const QWebEngineLoadingInfo &info);
@@ -63,7 +67,6 @@ private:
     void failed(DocumentConverter::Ticket ticket, const QString &reason);
     void tellFailed(const QString &reason);
     void showForUrl(const QUrl &url);
-    void keepFocusInDocument(QWidget *old, QWidget *now);
     void showBar(const QString &text, const Original &original);
     void hideProgress();
     void tellOnce(DocumentConverter::Availability availability);
@@ -84,7 +87,6 @@ private:
     Original m_shown;
     QHash<QString, Original> m_originals; // by preview host
     QElapsedTimer m_sinceClick;
-    QElapsedTimer m_sinceShown;
     QTimer *m_tick = nullptr;
     bool m_told = false;
 

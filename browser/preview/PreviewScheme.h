@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
@@ -10,6 +11,11 @@
 // addresses, which the page policy refuses. The scheme is
 // local: no web page can load it, link to it or read it; only the program
 // navigates there, to ids nobody can guess.
+//
+// Each document has a host of its own, so that one document's page can never
+// read another's. Its address shows the program's viewer (viewer/), which
+// reads the document's bytes from "/.document" and its own scripts from
+// "/.viewer/" under that same host, and nothing from anywhere else.
 class PreviewScheme : public QWebEngineUrlSchemeHandler
 {
     Q_OBJECT
@@ -21,12 +27,20 @@ public:
     // Must run before the application object is created.
     static void registerScheme();
 
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    explicit PreviewScheme(QObject *parent = nullptr);
 
     // The address that serves `pdfPath`; the last part of it is the name
     // the viewer shows. `source` is the web address it was fetched from, if
     // it was.
     QUrl publish(const QString &pdfPath, const QString &documentName, const QUrl &source = {});
+    // Lets go of a document: its address serves nothing any more.
+    void withdraw(const QUrl &url);
+    // The words of the search the next documents were found by, marked in
+    // them when they are shown.
+    void setSearchWords(const QStringList &words) { m_words = words; }
+    QStringList searchWords(const QUrl &url) const;
+    // Every line the viewer says on its page's console starts with this.
+    const QString &viewerMark() const { return m_mark; }
     // The document an address of ours shows, or empty.
     QString documentName(const QUrl &url) const;
     // The file an address of ours serves, or empty.
@@ -40,6 +54,11 @@ private:
         QString pdfPath;
         QString documentName;
         QUrl source;
+        QStringList words;
     };
+    QByteArray viewerPage(const Entry &entry) const;
+
     QHash<QString, Entry> m_entries; // by id
+    QStringList m_words;
+    QString m_mark;
 };

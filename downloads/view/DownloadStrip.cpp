@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -75,6 +76,21 @@ QList<DownloadItemWidget *> DownloadStrip::items() const
             result.append(item);
     }
     return result;
+}
+
+bool DownloadStrip::reveal(Download *download)
+{
+    for (DownloadItemWidget *item : items()) {
+        if (item->download() == download) {
+            show();
+            m_scroll->ensureWidgetVisible(item);
+            // On its Open, where the file is saved.
+            auto *open = item->findChild<QToolButton *>(QStringLiteral("openButton"));
+            (open && open->isVisibleTo(item) ? static_cast<QWidget *>(open) : item)->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void DownloadStrip::removeItemOf(Download *download)

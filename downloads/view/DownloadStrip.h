@@ -27,6 +27,9 @@ public:
     explicit DownloadStrip(DownloadManager *model, QWidget *parent = nullptr);
 
     QList<DownloadItemWidget *> items() const;
+    // Brings the entry of `download` into view with the keyboard on it;
+    // false when the strip has none.
+    bool reveal(Download *download);
 
 private:
     void add(Download *download);

@@ -108,14 +108,22 @@ def click_document(window, name):
     driver.click_at(x + width // 4, int(view_top + row * index + row / 2))
 
 
+# The grey of the viewer's desk, around and between the sheets of a document.
+DESK = (0x52, 0x56, 0x59)
+
+
+def _is_desk(rgb):
+    return all(abs(c - d) <= 6 for c, d in zip(rgb, DESK))
+
+
 def preview_on_screen(window):
-    """The engine's PDF viewer shows a page: its dark surround beside a
-    white page (somewhere near the top of the middle, between the lines of
-    whatever the page says)."""
+    """The program's viewer shows a page: a white sheet, as wide as the page
+    area, on the viewer's grey desk, which shows at its sides."""
     x, top, width, height = page_area(window)
-    surround = _pixel(x + 40, top + height * 3 // 4)
-    page = _column(x + width // 2, top, 250)
-    return _lightness(surround) < 100 and any(_lightness(p) > 240 for p in page)
+    row = _row(x - 20, top + height // 2, width + 40)
+    desk = sum(1 for p in row if _is_desk(p))
+    sheet = sum(1 for p in row if _lightness(p) > 240)
+    return desk >= 8 and sheet > width // 2
 
 
 def wait_for_preview_on_screen(window, timeout=driver.WAIT * 2, screenshot=None):

@@ -15,11 +15,13 @@
 #include <QTest>
 #include <QUrl>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
 
 #include <memory>
+#include <optional>
 
 inline void attachRecorder(TWebBrowser *browser, RequestRecorder *recorder)
 {
@@ -67,6 +69,24 @@ inline void waitUntilDrawn(QWebEngineView *view)
             return *painted;
         }(),
         30000);
+}
+
+// What a script gives back in the page's own world (the program's viewer
+// keeps its state there), once the engine has answered. Checks with QVERIFY.
+inline void evaluate(QWebEngineView *view, const QString &script, QVariant *result)
+{
+    const auto answer = std::make_shared<std::optional<QVariant>>();
+    view->page()->runJavaScript(script, QWebEngineScript::MainWorld, [answer](const QVariant &value) { *answer = value; });
+    QTRY_VERIFY_WITH_TIMEOUT(answer->has_value(), 30000);
+    *result = **answer;
+}
+
+// The text the program's viewer has drawn of the document shown so far.
+inline QString shownDocumentText(QWebEngineView *view)
+{
+    QVariant text;
+    evaluate(view, QStringLiteral("Array.from(document.querySelectorAll('.textLayer'), t => t.textContent).join(' ')"), &text);
+    return text.toString();
 }
 
 // Navigates as the window does and waits until the page has loaded and been

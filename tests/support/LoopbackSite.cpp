@@ -125,6 +125,10 @@ void LoopbackSite::send(QTcpSocket *socket, const Response &response, const QByt
         socket->write(head + "Content-Length: " + QByteArray::number(Q_INT64_C(1) << 32) + "\r\n\r\n");
         trickle(socket);
         break;
+    case Delivery::Flood:
+        socket->write(head + "\r\n" + response.body);
+        flood(socket);
+        break;
     case Delivery::Paced:
         socket->write(head + "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n");
         pace(socket, response.body);
@@ -149,6 +153,17 @@ void LoopbackSite::trickle(QTcpSocket *socket)
     });
     socket->write(QByteArray(4096, 'q'));
     timer->start(100);
+}
+
+void LoopbackSite::flood(QTcpSocket *socket)
+{
+    const QByteArray chunk(1 << 20, ' ');
+    const auto more = [socket, chunk] {
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < chunk.size())
+            socket->write(chunk);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
 }
 
 void LoopbackSite::pace(QTcpSocket *socket, const QByteArray &body)

@@ -28,6 +28,7 @@ public:
         Paced, // the whole body in 32 slices, one every 100 ms
         Broken, // part of the body, then the connection drops
         Hang, // no answer at all
+        Flood, // an endless body of no announced length, as fast as it is read
     };
 
     struct Response {
@@ -72,6 +73,7 @@ private:
     void answer(QTcpSocket *socket, const QString &target, const QByteArray &authorization);
     void send(QTcpSocket *socket, const Response &response, const QByteArray &authorization);
     void trickle(QTcpSocket *socket);
+    void flood(QTcpSocket *socket);
     void pace(QTcpSocket *socket, const QByteArray &body);
 
     QTcpServer m_server;

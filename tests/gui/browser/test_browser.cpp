@@ -6,6 +6,7 @@
 #include "browser/page/PageDialog.h"
 #include "desktop/DesktopShell.h"
 #include "browser/Browser.h"
+#include "browser/preview/DocumentViewer.h"
 #include "browser/preview/PreviewScheme.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
@@ -408,17 +409,17 @@ void TestBrowser::pdfIsShownInTheView()
     CHECKED(openWindow());
     const QUrl url = m_site.url(QStringLiteral("/doc.pdf"));
     browser()->Navigate(url.toString());
-    // The viewer shows the document's own title: the engine opened it, from
-    // the program's own copy, fetched once.
-    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("Quillora fixture"), 30000);
+    // The program's viewer shows it under the document's name, from the
+    // program's own copy, fetched once.
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->browser()->documentViewer()->isShown(), 30000);
+    QCOMPARE(view()->title(), QStringLiteral("doc.pdf"));
     QVERIFY2(PreviewScheme::isPreview(view()->url()), qPrintable(view()->url().toString()));
     QCOMPARE(view()->url().fileName(), url.fileName());
     QCOMPARE(m_site.requestCount(url.path()), 1);
-    // And it is on the screen: the viewer's dark surround, where a page
-    // (or the blocked start page) would be white.
-    const QPoint corner = view()->mapToGlobal(QPoint(view()->width() - 20, view()->height() - 20));
+    // And its page is on the screen: a white sheet on the viewer's grey.
+    const QPoint middle = view()->mapToGlobal(QPoint(view()->width() / 2, 40));
     QTRY_VERIFY_WITH_TIMEOUT(
-        QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), 1, 1).toImage().pixelColor(0, 0).lightness() < 128,
+        QGuiApplication::primaryScreen()->grabWindow(0, middle.x(), middle.y(), 1, 1).toImage().pixelColor(0, 0).lightness() > 245,
         30000);
     screenshot(QStringLiteral("pdf"));
     QVERIFY(browser()->downloads()->downloads().isEmpty());

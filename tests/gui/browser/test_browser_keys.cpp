@@ -8,6 +8,8 @@
 #include "browser/area/LoadingLine.h"
 #include "browser/area/WebView.h"
 #include "browser/area/ZoomControl.h"
+#include "browser/Browser.h"
+#include "browser/preview/DocumentViewer.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QWebEngineHistory>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -89,9 +92,7 @@ private slots:
     void zoomKeys_data();
     void zoomKeys();
     void ctrlWheelZoomIsShown();
-    void zoomKeysOnAPdfAreTheViewers();
-    void ctrlWheelOnAPdfZoomsOnlyTheViewer_data();
-    void ctrlWheelOnAPdfZoomsOnlyTheViewer();
+    void zoomKeysAndCtrlWheelZoomADocument();
 
 private:
     WebView *view() const { return Form1->wb1->view(); }
@@ -630,86 +631,53 @@ void TestBrowserKeys::ctrlWheelZoomIsShown()
     QCOMPARE(static_cast<QLabel *>(level)->text(), QStringLiteral("%1 %").arg(qRound(view()->zoomFactor() * 100)));
 }
 
-void TestBrowserKeys::zoomKeysOnAPdfAreTheViewers()
+// A document in the viewer zooms itself, by the same keys and the same
+// steps, with the same level shown; the page that holds it stays at 100 %.
+void TestBrowserKeys::zoomKeysAndCtrlWheelZoomADocument()
 {
     view()->load(m_site.url(QStringLiteral("/doc.pdf")));
-    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("Zoom fixture"), 30000);
+    DocumentViewer *viewer = Form1->wb1->browser()->documentViewer();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->isShown(), 30000);
     auto *zoom = Form1->wb1->findChild<ZoomControl *>(QStringLiteral("zoomLevel"));
-    QTRY_VERIFY_WITH_TIMEOUT(zoom->showsPdf(), 30000);
+    const auto pageWidth = [this] {
+        QVariant width;
+        evaluate(view(), QStringLiteral("document.querySelector('.page').getBoundingClientRect().width"), &width);
+        return width.toDouble();
+    };
+    const double fitted = pageWidth();
+    QVERIFY(fitted > 100);
     // Clicked into the document, as a user reading it would.
-    QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
     clickOn(view()->focusProxy(), QPoint(view()->width() / 2, view()->height() / 2));
     QTRY_VERIFY(view()->focusProxy()->hasFocus());
 
     press(Qt::Key_Plus, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(zoom->text(), QStringLiteral("110 %"), 30000);
+    QVERIFY(zoom->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(pageWidth() - fitted * 1.1) < 2, 30000);
     press(Qt::Key_Minus, Qt::ControlModifier);
+    press(Qt::Key_Minus, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(zoom->text(), QStringLiteral("90 %"), 30000);
     press(Qt::Key_0, Qt::ControlModifier);
-    press(Qt::Key_Plus, Qt::ControlModifier);
-    CHECKED(inputHasComeThrough(view()->focusProxy()));
-    QCOMPARE(view()->zoomFactor(), 1.0);
-    QVERIFY(!zoom->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(zoom->text(), QStringLiteral("100 %"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(pageWidth() - fitted) < 2, 30000);
 
-    // A web page after it zooms again.
+    QWidget *input = view()->focusProxy();
+    const QPointF at(input->width() / 2.0, input->height() / 2.0);
+    QWheelEvent wheel(at, input->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(input, &wheel);
+    QTRY_COMPARE_WITH_TIMEOUT(zoom->text(), QStringLiteral("110 %"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageWidth() > fitted * 1.05, 30000);
+    CHECKED(inputHasComeThrough(input));
+    QCOMPARE(view()->zoomFactor(), 1.0);
+
+    // A web page after it zooms as pages do, from 100 %.
     CHECKED(showPage(QStringLiteral("/page"), QStringLiteral("Page")));
-    QTRY_VERIFY(!zoom->showsPdf());
+    QCOMPARE(view()->zoomFactor(), 1.0);
     clickOn(view()->focusProxy(), QPoint(view()->width() / 2, view()->height() / 2));
     CHECKED(focusPage());
     press(Qt::Key_Plus, Qt::ControlModifier);
     QTRY_COMPARE_WITH_TIMEOUT(qRound(view()->zoomFactor() * 100), 110, 30000);
-}
-
-// Fractions of the engine's input widget, or pixels from its top or left
-// edge where the viewer's toolbar and page list have a fixed size.
-void TestBrowserKeys::ctrlWheelOnAPdfZoomsOnlyTheViewer_data()
-{
-    QTest::addColumn<QPointF>("at");
-    QTest::addColumn<bool>("onDocument");
-    QTest::newRow("document") << QPointF(0.75, 0.5) << true;
-    QTest::newRow("toolbar") << QPointF(0.3, -20) << false;
-    QTest::newRow("page list") << QPointF(-60, 0.5) << false;
-}
-
-void TestBrowserKeys::ctrlWheelOnAPdfZoomsOnlyTheViewer()
-{
-    QFETCH(QPointF, at);
-    QFETCH(bool, onDocument);
-    view()->load(m_site.url(QStringLiteral("/doc.pdf")));
-    auto *zoom = Form1->wb1->findChild<ZoomControl *>(QStringLiteral("zoomLevel"));
-    QTRY_VERIFY_WITH_TIMEOUT(zoom->showsPdf(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(view()->focusProxy(), 30000);
-    QWidget *input = view()->focusProxy();
-    const auto place = [input](qreal v, int size) { return v < 0 ? -v : v * size; };
-    const QPoint point(qRound(place(at.x(), input->width())), qRound(place(at.y(), input->height())));
-    const QPoint toolbar(input->width() / 2, 20);
-    const auto picture = [input] {
-        const QPoint origin = input->mapToGlobal(QPoint());
-        return QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), input->width(), input->height()).toImage();
-    };
-    // The viewer's dark toolbar, and its page list where it is aimed at,
-    // are drawn once the viewer is ready for the wheel.
-    const auto dark = [](const QImage &image, QPoint p) { return image.pixelColor(p).lightness() < 100; };
-    QTRY_VERIFY_WITH_TIMEOUT(dark(picture(), toolbar) && (onDocument || dark(picture(), point)), 30000);
-    // And drawn whole: the same picture twice running.
-    QImage before;
-    const auto steady = [&] {
-        const QImage now = picture();
-        return std::exchange(before, now) == now;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(steady(), 30000);
-
-    QWheelEvent wheel(point, input->mapToGlobal(QPointF(point)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::ControlModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(input, &wheel);
-    if (onDocument)
-        QTRY_VERIFY_WITH_TIMEOUT(picture() != before, 10000);
-    // Whatever the engine made of the wheel it has made by now; where it
-    // zoomed the page that holds the viewer, the area puts it back.
-    CHECKED(inputHasComeThrough(input));
-    QTRY_COMPARE_WITH_TIMEOUT(view()->zoomFactor(), 1.0, 10000);
-    QVERIFY(!zoom->isVisible());
-
-    CHECKED(showPage(QStringLiteral("/page"), QStringLiteral("Page")));
-    QCOMPARE(view()->zoomFactor(), 1.0);
 }
 
 QUILLORA_GUI_TEST_MAIN(TestBrowserKeys)

@@ -5,8 +5,8 @@
 
 #include "browser/Browser.h"
 #include "browser/preview/DocumentPreview.h"
+#include "browser/preview/DocumentViewer.h"
 #include "browser/preview/PreviewScheme.h"
-#include "browser/preview/ViewerWarmth.h"
 #include "browser/page/PageDialog.h"
 #include "browser/area/WebView.h"
 #include "desktop/DesktopShell.h"
@@ -136,8 +136,6 @@ private slots:
     void keyboardStaysInThePageThroughHistory();
     void keyboardPutElsewhereStaysThere();
     void resultsForOfficeDocumentsWarmTheConverter();
-    void viewerKeptLoadedOnlyWhereDocumentsAreLikely();
-    void viewerLetGoAfterItsIdleTime();
     void unreadableDocumentSaysWhy();
     void passwordProtectedDocument_data();
     void passwordProtectedDocument();
@@ -359,16 +357,14 @@ void TestDocumentPreview::usePreview(const QString &name, const QString &phrase)
     // The keyboard stays with the page, now the document.
     QTRY_VERIFY2(QApplication::focusWidget() == view() || view()->isAncestorOf(QApplication::focusWidget()),
         QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "no focus");
-    // The viewer's dark surround, where a page would be white.
-    const QPoint corner = view()->mapToGlobal(QPoint(view()->width() - 20, view()->height() - 20));
+    // Shown by the viewer, whose text is the document's.
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->browser()->documentViewer()->isShown(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(shownDocumentText(view()).simplified().contains(phrase.simplified()), 60000);
+    // And its first page is on the screen, a white sheet.
+    const QPoint page = view()->mapToGlobal(QPoint(view()->width() / 2, 40));
     QTRY_VERIFY_WITH_TIMEOUT(
-        QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), 1, 1).toImage().pixelColor(0, 0).lightness() < 128,
-        120000);
-    // And the document's first page, white, drawn in the middle of it.
-    const QPoint page = view()->mapToGlobal(QPoint(view()->width() / 2, 120));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QGuiApplication::primaryScreen()->grabWindow(0, page.x(), page.y(), 1, 1).toImage().pixelColor(0, 0).lightness() > 200,
-        120000);
+        QGuiApplication::primaryScreen()->grabWindow(0, page.x(), page.y(), 1, 1).toImage().pixelColor(0, 0).lightness() > 240,
+        60000);
 }
 
 void TestDocumentPreview::clickedDocumentIsSavedAndPreviewed_data()
@@ -554,105 +550,6 @@ void TestDocumentPreview::resultsForOfficeDocumentsWarmTheConverter()
     QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("tides.xlsx"), 120000);
     QCOMPARE(converter->processGroup(), group);
     QCOMPARE(helpers.size(), 1);
-}
-
-// The engine's PDF viewer is kept loaded once a document has been shown,
-// from a results page for office documents or PDFs on, through the documents
-// shown from there; never at the start nor for results alone, and let go on
-// any other page and when LibreOffice ends.
-void TestDocumentPreview::viewerKeptLoadedOnlyWhereDocumentsAreLikely()
-{
-    CHECKED(openWindow());
-    ViewerWarmth *warmth = browser()->browser()->viewerWarmth();
-    QVERIFY(!warmth->isWarm());
-    CHECKED(loadPage(QStringLiteral("/landing?cx=1&q=tide+tables+filetype%3Apdf")));
-    QVERIFY(!warmth->isWarm());
-    const QString results = QStringLiteral("?cx=1&q=tide+tables+filetype%3Axls");
-    CHECKED(loadPage(QStringLiteral("/landing") + results));
-    QVERIFY(!warmth->isWarm());
-
-    // The document holds a viewer of its own; the results after it load one.
-    CHECKED(clickDocument(QStringLiteral("tides.xlsx"), results));
-    CHECKED(usePreview(QStringLiteral("tides.xlsx"), QStringLiteral("Tide table")));
-    QVERIFY(!warmth->isWarm());
-    CHECKED(loadPage(QStringLiteral("/landing") + results));
-    QVERIFY(warmth->isWarm());
-    // It really holds a viewer, in a page of its own, which names the blank
-    // document it shows.
-    QPointer<QWebEnginePage> kept = warmth->page();
-    QVERIFY(kept != view()->page());
-    QTRY_COMPARE_WITH_TIMEOUT(kept->title(), QStringLiteral("blank.pdf"), 60000);
-    QVERIFY(PreviewScheme::isPreview(kept->url()));
-    QTRY_VERIFY_WITH_TIMEOUT(!kept->isLoading(), 60000);
-    // Another document, and the results again: the same viewer stays, not
-    // loaded again.
-    QSignalSpy loadedAgain(kept.data(), &QWebEnginePage::loadStarted);
-    CHECKED(clickDocument(QStringLiteral("report.docx"), results));
-    CHECKED(usePreview(QStringLiteral("report.docx"), QStringLiteral("Orchard harvest figures")));
-    QCOMPARE(warmth->page(), kept.data());
-    CHECKED(loadPage(QStringLiteral("/landing") + results));
-    QCOMPARE(warmth->page(), kept.data());
-    QCOMPARE(loadedAgain.size(), 0);
-
-    // Its renderer killed, it is let go; the next results page loads it
-    // again.
-    const qint64 renderer = kept->renderProcessPid();
-    QVERIFY(renderer > 0);
-    QCOMPARE(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!warmth->isWarm(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!kept, 60000);
-    CHECKED(loadPage(QStringLiteral("/landing") + results));
-    QVERIFY(warmth->isWarm());
-    kept = warmth->page();
-
-    // Elsewhere, it goes; results for PDFs bring it back.
-    CHECKED(loadPage(QStringLiteral("/landing?cx=1&q=tides")));
-    QVERIFY(!warmth->isWarm());
-    QVERIFY(!kept);
-    CHECKED(loadPage(QStringLiteral("/landing?cx=1&q=tide+tables+filetype%3Apdf")));
-    QVERIFY(warmth->isWarm());
-    kept = warmth->page();
-
-    // LibreOffice gone (here killed; in use, after its idle time): so is
-    // the viewer.
-    DocumentConverter *converter = preview()->converter();
-    const qint64 helper = helperIn(converter->processGroup());
-    QVERIFY(helper > 0);
-    QCOMPARE(::kill(static_cast<pid_t>(helper), SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!converter->isWarm(), 60000);
-    QVERIFY(!warmth->isWarm());
-    QVERIFY(!kept);
-}
-
-// Without a reason to stay for its idle time, the viewer goes; each reason
-// starts that time again.
-void TestDocumentPreview::viewerLetGoAfterItsIdleTime()
-{
-    QWebEngineProfile profile;
-    PreviewScheme scheme;
-    profile.installUrlSchemeHandler(PreviewScheme::name(), &scheme);
-    ViewerWarmth warmth(&profile, &scheme, 300ms);
-    const QUrl results(QStringLiteral("http://127.0.0.1/search/quilloraresult.html?cx=1&q=filetype%3Adocx"));
-    warmth.pageLoaded(results);
-    QVERIFY(!warmth.isWarm());
-    const QUrl document = scheme.publish(fixture(QStringLiteral("report.docx")), QStringLiteral("report.docx"));
-    warmth.pageLoaded(document);
-    QVERIFY(!warmth.isWarm());
-    warmth.pageLoaded(results);
-    QVERIFY(warmth.isWarm());
-    QPointer<QWebEnginePage> first = warmth.page();
-    QTRY_VERIFY_WITH_TIMEOUT(!warmth.isWarm(), 60000);
-    QVERIFY(!first);
-    warmth.pageLoaded(results);
-    QVERIFY(warmth.isWarm());
-    warmth.pageLoaded(document);
-    QVERIFY(warmth.isWarm());
-    QTRY_VERIFY_WITH_TIMEOUT(!warmth.isWarm(), 60000);
-    warmth.pageLoaded(results);
-    QVERIFY(warmth.isWarm());
-    // A page that leads nowhere in particular is no reason.
-    warmth.pageLoaded(QUrl(QStringLiteral("http://127.0.0.1/search/quilloraresult.html?cx=1&q=tides")));
-    QVERIFY(!warmth.isWarm());
 }
 
 // LibreOffice killed while it converts: that document says so, and the next

@@ -272,8 +272,8 @@ void TestPrint::documentPrintsTheCopyShownNotAFreshOne()
             m_site.route(document, answer(fixture(QStringLiteral("answer-refetched.pdf"))));
     });
     loadPage(document);
-    // The viewer shows the first answer's title.
-    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("First answer"), 30000);
+    // The viewer shows the first answer.
+    QTRY_VERIFY_WITH_TIMEOUT(shownDocumentText(view()).contains(QStringLiteral("Marigold")), 30000);
 
     const QString path = m_out.filePath(QStringLiteral("shown.pdf"));
     const bool printed = printShown([&](QPrinter &printer) {
