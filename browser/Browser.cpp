@@ -266,8 +266,8 @@ void Browser::usePage(WebPage *page)
     });
     connect(page, &WebPage::userNavigated, this, &Browser::userNavigated);
     connect(page, &QWebEnginePage::loadingChanged, m_preview, &DocumentPreview::pageLoadingChanged);
-    page->setViewerHearer([viewer = QPointer<DocumentViewer>(m_viewer)](const QString &message) {
-        return viewer && viewer->hear(message);
+    page->setViewerHearer([viewer = QPointer<DocumentViewer>(m_viewer)](const QString &message, const QString &source) {
+        return viewer && viewer->hear(message, QUrl(source));
     });
     // The words of the results the user reads are marked in the documents
     // found there.

@@ -217,6 +217,11 @@ bool UserInput::startsNavigation(const QUrl &url, QWebEnginePage::NavigationType
     return true;
 }
 
+bool UserInput::isUsersNavigation(const QUrl &url) const
+{
+    return m_navigation.isValid() && sameAddress(url, m_navigation);
+}
+
 bool UserInput::opensWindow(const QUrl &url)
 {
     if (!pressedOn(url))

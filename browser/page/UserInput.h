@@ -45,6 +45,9 @@ public:
     // Each main-frame step the engine asks about, in its order: true when
     // this step starts the navigation of the user's last press.
     bool startsNavigation(const QUrl &url, QWebEnginePage::NavigationType type);
+    // `url` is a step of the user's navigation now: the program's for them,
+    // or a link of their press, or the server's redirects after either.
+    bool isUsersNavigation(const QUrl &url) const;
     // A link of the user's last press asks for a window of its own.
     bool opensWindow(const QUrl &url);
     // The program goes to url for the user (a search, a link of theirs in a

@@ -19,6 +19,8 @@
 #include <QWebEngineSettings>
 #include <QWidget>
 
+#include <utility>
+
 // Only warnings and above are on by default, and the console is logged below them.
 Q_LOGGING_CATEGORY(pageConsole, "quillora.page.console", QtWarningMsg)
 
@@ -122,6 +124,7 @@ void WebPage::triggerAction(WebAction action, bool checked)
     case Reload:
     case ReloadAndBypassCache:
         userNavigates({});
+        m_userHistoryStep = true;
         whenAnswered([this, action, checked] { QWebEnginePage::triggerAction(action, checked); });
         return;
     case DownloadLinkToDisk:
@@ -403,8 +406,16 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
     const bool byUser = isMainFrame && m_input && m_input->startsNavigation(url, type);
     const bool allowed = allowsNavigation(url, type, isMainFrame, byUser);
     if (allowed && isMainFrame) {
+        // Whether this is the user's navigation: Back, Forward and Reload
+        // as they asked; a step of their navigation as the record saw it (a
+        // script that goes elsewhere ends that); and a copy of ours that
+        // went, fetched again from its address, as the step that led there.
+        const bool refetched = type == NavigationTypeRedirect && PreviewScheme::isPreview(m_mainFrameTarget);
+        if (type == NavigationTypeBackForward || type == NavigationTypeReload)
+            m_mainFrameByUser = std::exchange(m_userHistoryStep, false);
+        else if (!refetched)
+            m_mainFrameByUser = byUser || (m_input && m_input->isUsersNavigation(url));
         m_mainFrameTarget = url;
-        m_mainFrameByUser = byUser;
     }
     return allowed;
 }
@@ -543,7 +554,7 @@ void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, cons
     // the console.
     if (m_input && m_input->hear(message))
         return;
-    if (m_hearViewer && m_hearViewer(message))
+    if (m_hearViewer && m_hearViewer(message, source))
         return;
     if (!pageConsole().isInfoEnabled())
         return;

@@ -69,7 +69,7 @@ public:
     bool lastMainFrameByUser() const { return m_mainFrameByUser; }
 
     // The document viewer's lines on the page's console.
-    void setViewerHearer(std::function<bool(const QString &)> hear) { m_hearViewer = std::move(hear); }
+    void setViewerHearer(std::function<bool(const QString &message, const QString &source)> hear) { m_hearViewer = std::move(hear); }
     // A document shown asks for its password: a question of the page's,
     // ended as its others are; answered with null when it was not given.
     // The answer is handed on and not kept.
@@ -139,5 +139,7 @@ private:
     QString m_untrustedHost;
     QUrl m_mainFrameTarget;
     bool m_mainFrameByUser = false;
-    std::function<bool(const QString &)> m_hearViewer;
+    // Back, Forward or Reload of the user's, until the engine asks about it.
+    bool m_userHistoryStep = false;
+    std::function<bool(const QString &, const QString &)> m_hearViewer;
 };

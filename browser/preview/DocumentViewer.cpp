@@ -24,15 +24,18 @@ bool DocumentViewer::isShowing() const
     return m_view && PreviewScheme::isPreview(m_view->url());
 }
 
-bool DocumentViewer::hear(const QString &message)
+bool DocumentViewer::hear(const QString &message, const QUrl &source)
 {
     if (!m_scheme)
         return false;
     const QString &mark = m_scheme->viewerMark();
     if (!message.startsWith(mark) || message.size() < mark.size() + 2 || message.at(mark.size()) != u' ')
         return false;
-    // Taken in either way; acted on only for the document shown now.
-    if (!isShowing())
+    // Taken in either way; acted on only when the viewer's own script said
+    // it, in the document shown now (its worker, which reads the document,
+    // speaks on the same console).
+    if (!isShowing() || !PreviewScheme::isPreview(source) || source.host() != m_view->url().host()
+        || source.path() != QLatin1String("/.viewer/viewer.mjs"))
         return true;
     const QString rest = message.mid(mark.size() + 1);
     const qsizetype space = rest.indexOf(u' ');

@@ -21,8 +21,9 @@ class DocumentViewer : public QObject
 public:
     DocumentViewer(QWebEngineView *view, PreviewScheme *scheme, QObject *parent = nullptr);
 
-    // A line of the page's console: true when it was the viewer's.
-    bool hear(const QString &message);
+    // A line of the page's console, from the script at `source`: true when
+    // it was the viewer's.
+    bool hear(const QString &message, const QUrl &source);
 
     // The view shows a document of ours.
     bool isShowing() const;

@@ -168,6 +168,11 @@ void PreviewScheme::requestStarted(QWebEngineUrlRequestJob *job)
         job->reply(contentType(name), file);
         return;
     }
+    // A copy let go to make room is fetched again from where it came from.
+    if (it->source.isValid() && !QFileInfo::exists(it->pdfPath)) {
+        job->redirect(it->source);
+        return;
+    }
     auto *page = new QBuffer(job);
     page->setData(viewerPage(*it));
     page->open(QIODevice::ReadOnly);

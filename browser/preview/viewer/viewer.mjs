@@ -16,6 +16,24 @@ const messageBox = document.getElementById("message");
 const log = console.log.bind(console);
 const say = (what, data = {}) => log(`${config.mark} ${what} ${JSON.stringify(data)}`);
 
+// The engine's Chromium reads streams only through a reader; PDF.js reads
+// the text of a page with for-await, to find in it.
+if (typeof ReadableStream !== "undefined" && !ReadableStream.prototype[Symbol.asyncIterator]) {
+    ReadableStream.prototype[Symbol.asyncIterator] = async function* () {
+        const reader = this.getReader();
+        try {
+            for (;;) {
+                const { done, value } = await reader.read();
+                if (done)
+                    return;
+                yield value;
+            }
+        } finally {
+            reader.releaseLock();
+        }
+    };
+}
+
 globalThis.pdfjsLib = pdfjsLib;
 pdfjsLib.GlobalWorkerOptions.workerSrc = "/.viewer/pdf.worker.mjs";
 const { EventBus, PDFViewer, PDFLinkService, PDFFindController, LinkTarget } = await import("./pdf_viewer.mjs");
@@ -211,5 +229,8 @@ window.quilloraViewer = {
         update(text);
     },
     focus: () => container.focus({ preventScroll: true }),
+    get pageNumber() {
+        return viewer.currentPageNumber;
+    },
 };
 say("ready");
