@@ -177,7 +177,8 @@ void PdfInPlace::setLimits(qint64 pageStarted, qint64 total)
 
 qint64 PdfInPlace::bytesOnDisk() const
 {
-    qint64 bytes = m_fetching ? QFileInfo(pathOf(m_fetching)).size() : 0;
+    // The engine writes what is coming under a name of its own until it ends.
+    qint64 bytes = m_fetching ? m_fetching->receivedBytes() : 0;
     for (const Copy &copy : m_copies)
         bytes += QFileInfo(copy.path).size();
     return bytes;

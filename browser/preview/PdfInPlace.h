@@ -49,6 +49,8 @@ public:
     bool stop();
     // What the copies take on disk now, the one coming included.
     qint64 bytesOnDisk() const;
+    // Where the copies are written, in the temporary folder.
+    QString folder() const { return m_folder.path(); }
     // Other bounds than the program's (tests keep their documents small).
     void setLimits(qint64 pageStarted, qint64 total);
 

@@ -131,6 +131,7 @@ private slots:
 
     void clickedDocumentIsSavedAndPreviewed_data();
     void clickedDocumentIsSavedAndPreviewed();
+    void savingAPreviewPointsAtItsOriginal();
     void backAndForwardDoNotConvertAgain();
     void keyboardStaysInThePageThroughHistory_data();
     void keyboardStaysInThePageThroughHistory();
@@ -405,6 +406,27 @@ void TestDocumentPreview::clickedDocumentIsSavedAndPreviewed()
     // A new search leaves the preview and its bar.
     CHECKED(loadPage(QStringLiteral("/landing")));
     QVERIFY(!visible("previewBar"));
+}
+
+// Ctrl+S on a preview saves nothing more: the original is in Downloads
+// already, and the strip points at it. The keys go on working.
+void TestDocumentPreview::savingAPreviewPointsAtItsOriginal()
+{
+    CHECKED(openWindow());
+    CHECKED(clickDocument(QStringLiteral("report.docx")));
+    CHECKED(usePreview(QStringLiteral("report.docx"), QStringLiteral("Orchard harvest")));
+    waitForPageFocus(view());
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(named<QLabel>("previewBarText")->text(), QStringLiteral("report.docx is already saved in Downloads"));
+    auto *open = QApplication::focusWidget();
+    QVERIFY(open && open->objectName() == QLatin1String("openButton"));
+    QCOMPARE(browser()->downloads()->downloads().size(), 1);
+    QCOMPARE(browser()->downloads()->downloads().first()->filePath(), QDir(m_folder).filePath(QStringLiteral("report.docx")));
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("report.docx")});
+
+    waitForPageFocus(view());
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/link/report.docx")), 60000);
 }
 
 void TestDocumentPreview::backAndForwardDoNotConvertAgain()

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEngineHistory>
 
 namespace {
@@ -94,6 +95,7 @@ private slots:
     void passwordIsAskedInABar();
     void unreadableDocumentIsToldInWords_data();
     void unreadableDocumentIsToldInWords();
+    void slowCopyShowsItsProgressWithCancel();
     void documentThePageWentToIsBounded();
     void copiesTogetherAreBounded();
 
@@ -140,6 +142,7 @@ void TestDocumentViewer::initTestCase()
     m_site.route(QStringLiteral("/table.bin"), {"application/octet-stream", QByteArray(2048, 't')});
     m_site.route(QStringLiteral("/broken.pdf"), {"application/pdf", "%PDF-1.4 this is no document"});
     m_site.route(QStringLiteral("/empty.pdf"), {"application/pdf", {}});
+    m_site.route(QStringLiteral("/slow.pdf"), {"application/pdf", orchardPdf(), LoopbackSite::Delivery::Held});
     m_site.route(QStringLiteral("/endless.pdf"), {"application/pdf", "%PDF-1.4\n", LoopbackSite::Delivery::Flood});
     m_site.route(QStringLiteral("/goes-to-endless"),
         {"text/html", "<!doctype html><title>Going</title><script>location.href = '/endless.pdf';</script>"});
@@ -160,6 +163,7 @@ void TestDocumentViewer::init()
 void TestDocumentViewer::cleanup()
 {
     m_window.close();
+    m_site.releaseHeld();
     DesktopShell::setOpener({});
     QDir(m_folder).removeRecursively();
 }
@@ -355,6 +359,30 @@ void TestDocumentViewer::unreadableDocumentIsToldInWords()
     QVERIFY(!viewer()->isShown());
 }
 
+// A copy that comes slowly says so after a moment, with how much has come,
+// and Cancel lets it go with its file.
+void TestDocumentViewer::slowCopyShowsItsProgressWithCancel()
+{
+    PdfInPlace *copies = browser()->browser()->pdfInPlace();
+    browser()->Navigate(m_site.url(QStringLiteral("/slow.pdf")).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(copies->isFetching(), 30000);
+    auto *bar = Form1->wb1->findChild<QWidget *>(QStringLiteral("fetchProgress"));
+    QVERIFY(bar);
+    QVERIFY(!bar->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 30000);
+    QCOMPARE(bar->findChild<QLabel *>(QStringLiteral("fetchProgressText"))->text(), QStringLiteral("Loading slow.pdf"));
+    QVERIFY2(bar->findChild<QLabel *>(QStringLiteral("fetchAmount"))->text().contains(QLatin1String(" of ")),
+             qPrintable(bar->findChild<QLabel *>(QStringLiteral("fetchAmount"))->text()));
+    QVERIFY(copies->bytesOnDisk() > 0);
+    clickOn(bar->findChild<QToolButton *>(QStringLiteral("fetchCancelButton")));
+    QVERIFY(!copies->isFetching());
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(copies->bytesOnDisk(), 0);
+    // The engine removes what it wrote in its own time.
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(copies->folder()).entryList(QDir::Files | QDir::Hidden), QStringList(), 30000);
+    QVERIFY(!viewer()->isShowing());
+}
+
 // A page that sends itself to an endless PDF gets it copied only up to the
 // bound for what the user did not click; then the copy and its file go, and
 // the page says why in words. Try again is the user's own: it loads.
@@ -369,6 +397,7 @@ void TestDocumentViewer::documentThePageWentToIsBounded()
     QTRY_COMPARE_WITH_TIMEOUT(notice->heading(), QStringLiteral("This document is larger than 4 MB"), 30000);
     QVERIFY(!copies->isFetching());
     QCOMPARE(copies->bytesOnDisk(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(copies->folder()).entryList(QDir::Files | QDir::Hidden), QStringList(), 30000);
     QCOMPARE(m_site.requestCount(QStringLiteral("/endless.pdf")), 1);
 }
 
