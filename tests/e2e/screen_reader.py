@@ -15,14 +15,17 @@ import unittest
 
 import program_driver as driver
 from loopback_site import Generated, LoopbackSite
+from pdf_fixture import text_pdf
 
 OPTIONS = None
 PORT_WAIT = 300
 START_PAGE = ("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><link rel=\"icon\" href=\"data:,\">"
               "<title>Quillora document search</title></head><body>"
               "<h1>Quillora document search</h1>"
-              "<p><a href=\"/files/figures.zip\">The yearly figures</a></p></body></html>")
+              "<p><a href=\"/files/figures.zip\">The yearly figures</a></p>"
+              "<p><a href=\"/files/keepers.pdf\">The keepers' notes</a></p></body></html>")
 FIGURES_SIZE = 3 * 1024 * 1024
+KEEPERS = text_pdf([["Lighthouse keepers of the north coast", "Their logs, year by year"], ["The second page"]])
 
 
 class SessionBus:
@@ -60,28 +63,32 @@ def walk(accessible, depth=0):
             yield from walk(child, depth + 1)
 
 
+PAGES = {
+    "/search/quillora.html": START_PAGE,
+    "/files/figures.zip": Generated("application/zip", FIGURES_SIZE, "figures.zip"),
+    "/files/keepers.pdf": ("application/pdf", KEEPERS),
+}
+
+
 class ScreenReader(driver.ProgramTestCase):
+    # One bus for the whole class: pyatspi reads its address once, when it is
+    # first imported.
     @classmethod
     def setUpClass(cls):
-        cls.site = LoopbackSite(OPTIONS.port, root=OPTIONS.site, wait_for_port=PORT_WAIT, pages={
-            "/search/quillora.html": START_PAGE,
-            "/files/figures.zip": Generated("application/zip", FIGURES_SIZE, "figures.zip"),
-        })
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.stop()
-
-    def setUp(self):
-        bus = SessionBus()
-        self.addCleanup(bus.stop)
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+        cls.site = LoopbackSite(OPTIONS.port, root=OPTIONS.site, wait_for_port=PORT_WAIT, pages=PAGES)
+        cls.bus = SessionBus()
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = cls.bus.address
         # As a screen reader says it is there; this starts the AT-SPI bus.
         driver.run("dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
                    "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
                    "variant:boolean:true")
         import pyatspi  # reads the bus address when it is first imported
-        self.pyatspi = pyatspi
+        cls.pyatspi = pyatspi
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bus.stop()
+        cls.site.stop()
 
     def application(self, pid):
         for app in self.pyatspi.Registry.getDesktop(0):
@@ -154,6 +161,45 @@ class ScreenReader(driver.ProgramTestCase):
         self.assertEqual(sorted(c.name for c in walk(entry) if c.getRole() == Role.ROLE_PUSH_BUTTON
                                 and c.getState().contains(Role.STATE_SHOWING)),
                          ["Open", "Remove from the list", "Show in folder"], self.described(entry))
+
+        driver.close_window(window)
+        self.assertEqual(program.wait_for_exit(30), 0, "exit code 30 s after the close request (None: still running)")
+
+    def test_a_screen_reader_reads_a_document(self):
+        """A PDF the user opens is read as its text: the viewer named with the
+        document's name, each page a region named for its place, the page's
+        words beneath it, and the keyboard in the document."""
+        program = self.start([OPTIONS.program], env={"QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY": None})
+        window = program.wait_for_window()
+        driver.wait_maximised(window)
+        Role = self.pyatspi
+        app = driver.wait_until("the program on the AT-SPI bus",
+                                lambda: program.check_running() and self.application(program.pid))
+        frame = next(child for child in app if child is not None and child.name == driver.TITLE)
+
+        def found(test):
+            return [a for a in walk(frame) if test(a)]
+
+        link = driver.wait_until("the link to the document", lambda: found(
+            lambda a: a.getRoleName() == "link" and a.name == "The keepers' notes"))[0]
+        x, y, width, height = link.queryComponent().getExtents(Role.DESKTOP_COORDS)
+        driver.activate(window)
+        driver.click_at(x + width // 2, y + height // 2)
+        try:
+            region = driver.wait_until("page 1 as a region", lambda: program.check_running() and found(
+                lambda a: a.name == "Page 1 of 2" and a.getRoleName() in ("landmark", "region", "section")))[0]
+            words = driver.wait_until("page 1's words", lambda: " ".join(
+                a.name or "" for a in walk(region)) if "Lighthouse keepers" in " ".join(a.name or "" for a in walk(region)) else None)
+        except driver.Failure as failure:
+            raise driver.Failure(f"{failure}\n{self.described(frame)}") from None
+        self.assertIn("Their logs, year by year", words)
+        viewer = found(lambda a: a.name == "keepers.pdf" and a.getRoleName() in ("document frame", "document web"))
+        self.assertTrue(viewer, self.described(frame))
+        focused = driver.wait_until("the keyboard in the document", lambda: found(
+            lambda a: a.getState().contains(Role.STATE_FOCUSED) and a.name == "keepers.pdf"))
+        self.assertTrue(focused)
+        self.assertEqual([a for a in found(lambda a: a.getState().contains(Role.STATE_FOCUSED)) if not a.name
+                          and a.getRoleName() not in ("frame", "panel", "filler")], [], "nothing unnamed has the keyboard")
 
         driver.close_window(window)
         self.assertEqual(program.wait_for_exit(30), 0, "exit code 30 s after the close request (None: still running)")
