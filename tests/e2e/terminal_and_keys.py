@@ -11,16 +11,20 @@ import tempfile
 import unittest
 import urllib.parse
 
+import preview_driver as preview
 import program_driver as driver
 from loopback_site import LoopbackSite
+from pdf_fixture import text_pdf
 
 OPTIONS = None
 PORT_WAIT = 300
 ROOT_LINE = "quillora: running as root, so the browser engine's sandbox is off"
 START_LINE = "GET /search/quillora.html HTTP/1.1"
-# The engine's helper processes write this themselves, outside Qt's logging,
-# when they show a PDF; nothing in the program can keep it off.
-HELPER_WARNING = "Warning: disabling flag --expose_wasm due to conflicting flags"
+# What the engine's own PDF viewer wrote for every document it showed; the
+# program's viewer writes neither.
+VIEWER_LINES = ("--expose_wasm", "Message 4 rejected")
+DOCUMENT_LINK = ("<!doctype html><title>Results</title><body style=\"margin:0\"><a href=\"/files/notes.pdf\" "
+                 "style=\"position:fixed;left:0;top:0;width:100%;height:100%;display:block\">notes</a>")
 
 
 class Base(driver.ProgramTestCase):
@@ -77,7 +81,7 @@ class QuietTerminal(Base):
         self.assertIsNotNone(self.site.wait_for(since, lambda path: path.startswith("/shown?"), driver.WAIT),
                              "the results page did not report what it shows")
         self.close(program, window)
-        lines = [line for line in program.output().splitlines() if line.strip() and line != HELPER_WARNING]
+        lines = [line for line in program.output().splitlines() if line.strip()]
         self.assertEqual(lines, self.expected_lines(), program.output())
 
     def test_logging_rules_of_the_user_still_apply(self):
@@ -101,6 +105,35 @@ def mapped_mesa(pid):
 
 
 @unittest.skipIf(has_graphics_device(), "drawn with the graphics device here, where OpenGL is used")
+class QuietDocuments(Base):
+    """A document shown from a link adds nothing to the terminal."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.site = LoopbackSite(OPTIONS.port, root=OPTIONS.site, wait_for_port=PORT_WAIT, pages={
+            "/search/quilloraresult.html": DOCUMENT_LINK,
+            "/files/notes.pdf": ("application/pdf", text_pdf([["Notes for the terminal"]])),
+        })
+
+    def test_a_document_shown_prints_nothing(self):
+        program, window = self.start_program()
+        driver.activate(window)
+        since = self.site.mark()
+        driver.xdotool("type", "--delay", "30", "notes")
+        driver.xdotool("key", "Return")
+        self.assertIsNotNone(self.site.wait_for(since, lambda path: path.startswith("/search/quilloraresult.html?"),
+                                                driver.WAIT))
+        driver.wait_until("the link on the screen", lambda: preview.links_on_screen(window))
+        x, top, width, height = preview.page_area(window)
+        driver.click_at(x + width // 2, top + height // 2)
+        preview.wait_for_preview_on_screen(window)
+        self.close(program, window)
+        for line in VIEWER_LINES:
+            self.assertNotIn(line, program.output())
+        lines = [line for line in program.output().splitlines() if line.strip()]
+        self.assertEqual(lines, [ROOT_LINE] if os.geteuid() == 0 else [], program.output())
+
+
 class DrawnInSoftware(Base):
     def test_opengl_is_never_loaded_and_its_refusals_stay_askable(self):
         program, window = self.start_program({"QT_LOGGING_RULES": "quillora.engine.opengl.warning=true"})
