@@ -8,7 +8,7 @@
 // viewer answers on the console, each line starting with the mark the
 // program gave it, which nothing in the document can know.
 
-import * as pdfjsLib from "./pdf.mjs";
+import * as pdfjsLib from "./pdf.min.mjs";
 
 const config = JSON.parse(document.getElementById("quillora-document").textContent);
 const container = document.getElementById("viewerContainer");
@@ -35,9 +35,29 @@ if (typeof ReadableStream !== "undefined" && !ReadableStream.prototype[Symbol.as
 }
 
 globalThis.pdfjsLib = pdfjsLib;
-pdfjsLib.GlobalWorkerOptions.workerSrc = "/.viewer/pdf.worker.mjs";
-const { EventBus, PDFViewer, PDFLinkService, PDFFindController, LinkTarget } = await import("./pdf_viewer.mjs");
+pdfjsLib.GlobalWorkerOptions.workerSrc = "/.viewer/pdf.worker.min.mjs";
 
+// ---- Opening the document, while the viewer's own parts load: the worker
+// starts and reads it meanwhile.
+
+let answerPassword = null;
+let gaveUp = false;
+const loading = pdfjsLib.getDocument({
+    url: "/.document",
+    cMapUrl: "/.viewer/cmaps/",
+    cMapPacked: true,
+    standardFontDataUrl: "/.viewer/standard_fonts/",
+    isEvalSupported: false,
+    enableXfa: false,
+    disableAutoFetch: false,
+    stopAtErrors: false,
+});
+loading.onPassword = (update, reason) => {
+    answerPassword = update;
+    say("password", { wrong: reason === pdfjsLib.PasswordResponses.INCORRECT_PASSWORD });
+};
+
+const { EventBus, PDFViewer, PDFLinkService, PDFFindController, LinkTarget } = await import("./pdf_viewer.mjs");
 const eventBus = new EventBus();
 const linkService = new PDFLinkService({ eventBus, externalLinkTarget: LinkTarget.NONE });
 const findController = new PDFFindController({ eventBus, linkService });
@@ -168,24 +188,6 @@ window.addEventListener("resize", () => {
     viewer.currentScale = fitScale * factor;
 });
 
-// ---- Opening the document
-
-let answerPassword = null;
-let gaveUp = false;
-const loading = pdfjsLib.getDocument({
-    url: "/.document",
-    cMapUrl: "/.viewer/cmaps/",
-    cMapPacked: true,
-    standardFontDataUrl: "/.viewer/standard_fonts/",
-    isEvalSupported: false,
-    enableXfa: false,
-    disableAutoFetch: false,
-    stopAtErrors: false,
-});
-loading.onPassword = (update, reason) => {
-    answerPassword = update;
-    say("password", { wrong: reason === pdfjsLib.PasswordResponses.INCORRECT_PASSWORD });
-};
 loading.promise.then((pdf) => {
     viewer.setDocument(pdf);
     linkService.setDocument(pdf, null);
