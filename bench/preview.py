@@ -18,9 +18,10 @@ result opened in Quillora and in Chromium; and the program's memory (the
 whole process tree, every page counted once) before the converter started,
 while it is warm, and after it has ended, which the bench hastens by a
 short idle time (QUILLORA_PREVIEW_IDLE_MS), once the program runs no more
-processes than before (the PDF viewer it kept loaded goes with the converter).
-"On the screen" is polled from the X server (a dark viewer beside a white
-page), so the figures carry a few hundredths of a second of polling.
+processes than before (the viewer it loaded ahead goes with the converter).
+"On the screen" is polled from the X server: the viewer's page drawn, its white
+sheet with its dark text (not the viewer's surround alone), in Quillora and in
+Chromium alike, so the figures carry a few hundredths of a second of polling.
 """
 
 import argparse
@@ -132,12 +133,11 @@ def _cold_soffice(name, scratch):
 
 def _viewer_in(window):
     """Chromium's own PDF viewer shows a page: its dark surround somewhere
-    across the window and a white page in its middle column."""
+    across the window, and the page's white sheet with its dark text drawn
+    on it (not the viewer's surround alone, which comes first)."""
     x, y, width, height = driver.window_area(window)
     across = preview._row(x, y + height * 3 // 4, width)
-    down = preview._column(x + width // 2, y, height)
-    return (any(preview._lightness(p) < 100 for p in across)
-            and any(preview._lightness(p) > 240 for p in down))
+    return any(preview._lightness(p) < 100 for p in across) and preview.sheet_drawn(x, y, width, height)
 
 
 def _chromium_pdf(chromium, url, scratch):
@@ -179,7 +179,7 @@ def measure(program, site, scratch, runs=3, memory=None, chromium=None):
     out = {"first": [], "first_at_once": [], "warm": {n: [] for n in DOCUMENTS},
            "again": {n: [] for n in DOCUMENTS}, "cold": {n: [] for n in DOCUMENTS},
            "helpers_at_start": [], "before": [], "warm_memory": [], "after": [], "ended_after": [],
-           "alone_before": [], "alone_warm": [], "alone_after": [], "pdf": [], "chromium_pdf": []}
+           "alone_before": [], "alone_warm": [], "alone_after": [], "pdf": [], "pdf_later": [], "chromium_pdf": []}
     list_page = site.pages[RESULTS_PATH]
     sample_pdf = None
     try:
@@ -280,11 +280,21 @@ def measure(program, site, scratch, runs=3, memory=None, chromium=None):
                 driver.xdotool("click", "1")
                 preview.wait_for_preview_on_screen(window, screenshot=scratch / "pdf-missing.png")
                 out["pdf"].append(time.monotonic() - start)
+                # Later ones: Back to the results (where the viewer is then
+                # loaded ahead), and the same link again.
+                for _ in range(3):
+                    driver.xdotool("key", "--clearmodifiers", "alt+Left")
+                    driver.wait_until("the link again", lambda: preview.links_on_screen(window))
+                    time.sleep(1.0)
+                    start = time.monotonic()
+                    driver.xdotool("click", "1")
+                    preview.wait_for_preview_on_screen(window, screenshot=scratch / "pdf-later-missing.png")
+                    out["pdf_later"].append(time.monotonic() - start)
                 driver.close_window(window)
                 running.wait_for_exit(60)
             if chromium:
                 out["chromium_pdf"].append(_chromium_pdf(chromium, site.url(RESULTS_PATH), scratch))
-            print(f"preview, round {run + 1}: PDF {out['pdf'][-1]:.2f} s"
+            print(f"preview, round {run + 1}: PDF {out['pdf'][-1]:.2f} s, later {_median(out['pdf_later'][-3:]):.2f} s"
                   + (f", Chromium {out['chromium_pdf'][-1]:.2f} s" if chromium else ""), file=sys.stderr)
     finally:
         site.pages.clear()
@@ -316,7 +326,7 @@ def table(out):
 
     first = _median(out["first"])
     row(f"first office document of a run, clicked {READING:.0f} s after its results appeared: click to preview",
-        _s(first), "≤ 1.50 s", None if first is None else first <= 1.5)
+        _s(first), "≤ 0.60 s", None if first is None else first <= 0.6)
     at_once = _median(out["first_at_once"])
     lines.append(f"| first office document clicked as soon as its results are on the screen | {_s(at_once)} | "
                  "(reported) | |")
@@ -324,12 +334,12 @@ def table(out):
     for name in DOCUMENTS:
         warm, again, cold = _median(out["warm"][name]), _median(out["again"][name]), _median(out["cold"][name])
         warm_all += out["warm"][name]
-        bound = None if cold is None else min(0.6, 0.25 * cold)
+        bound = None if cold is None else min(0.3, 0.25 * cold)
         row(f"{name}, a later one (warm): click to preview", _s(warm),
-            "≤ 0.60 s and ≤ 0.25 × cold soffice" + ("" if cold is None else f" ({bound:.2f} s)"),
+            "≤ 0.30 s and ≤ 0.25 × cold soffice" + ("" if cold is None else f" ({bound:.2f} s)"),
             None if warm is None or bound is None else warm <= bound)
-        row(f"{name}, the same document again (cached)", _s(again), "≤ 0.30 s",
-            None if again is None else again <= 0.3)
+        row(f"{name}, the same document again (cached)", _s(again), "≤ 0.15 s",
+            None if again is None else again <= 0.15)
         lines.append(f"| {name}, cold `soffice --headless --convert-to pdf`, new profile | {_s(cold)} | | |")
     helpers = max(out["helpers_at_start"]) if out["helpers_at_start"] else None
     row("converter processes at the program's start", "n/a" if helpers is None else str(helpers), "0",
@@ -346,11 +356,13 @@ def table(out):
                  f"{_verdict(None if None in alone else alone[2] <= alone[0] * 1.05)} |")
     ended = _median(out["ended_after"])
     lines.append(f"| converter ended, after the last work, within | {_s(ended)} | idle time {IDLE_MS / 1000:.0f} s | |")
-    pdf, chromium = _median(out["pdf"]), _median(out["chromium_pdf"])
-    ratio = None if pdf is None or not chromium else pdf / chromium
-    row("a PDF result: click to its first page, Quillora / Chromium",
-        f"{_s(pdf)} / {_s(chromium)}" + ("" if ratio is None else f" = {ratio:.2f} ×"), "≤ 1.00 ×",
-        None if ratio is None else ratio <= 1.0)
+    pdf, later, chromium = _median(out["pdf"]), _median(out["pdf_later"]), _median(out["chromium_pdf"])
+    row("a PDF result, the first of a run: click to its first page drawn", _s(pdf), "≤ 0.40 s",
+        None if pdf is None else pdf <= 0.4)
+    ratio = None if later is None or not chromium else later / chromium
+    row("a PDF result, a later one: click to its first page drawn, Quillora / Chromium",
+        f"{_s(later)} / {_s(chromium)}" + ("" if ratio is None else f" = {ratio:.2f} ×"), "≤ 0.20 s and ≤ 0.50 ×",
+        None if ratio is None else later <= 0.2 and ratio <= 0.5)
     lines.append(f"\n{len(out['first'])} rounds; warm figures pool {len(warm_all)} clicks.")
     return "\n".join(lines)
 

@@ -11,6 +11,7 @@
 #include "browser/preview/PdfInPlace.h"
 #include "browser/preview/PreviewScheme.h"
 #include "browser/preview/DocumentViewer.h"
+#include "browser/preview/ViewerAhead.h"
 #include "browser/PrivateProfile.h"
 #include "browser/page/WebPage.h"
 #include "browser/area/WebView.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScriptCollection>
 
@@ -44,7 +46,10 @@ Browser::Browser(BrowserArea *area)
     m_pdfInPlace = new PdfInPlace(area, previews, this);
     m_downloads->setClaim([documents = m_pdfInPlace](QWebEngineDownloadRequest *request) { return documents->take(request); });
     // The page's own document: not the user's doing, so nothing of theirs.
-    connect(m_pdfInPlace, &PdfInPlace::showRequested, this, [this](const QUrl &url) { m_page->show(url); });
+    connect(m_pdfInPlace, &PdfInPlace::showRequested, this, [this](const QUrl &url) {
+        if (!handOver(url))
+            m_page->show(url);
+    });
     // The strip shows the model from the first download on.
     connect(m_downloads, &DownloadManager::downloadStarted, this, [this] {
         if (m_strip)
@@ -55,8 +60,16 @@ Browser::Browser(BrowserArea *area)
 
     m_preview = new DocumentPreview(area, m_downloads, previews, this);
     // A preview loads as a search does: never under a question of the page.
-    connect(m_preview, &DocumentPreview::showRequested, this, [this](const QUrl &url) { m_page->navigate(url); });
+    connect(m_preview, &DocumentPreview::showRequested, this, [this](const QUrl &url) {
+        if (!handOver(url))
+            m_page->navigate(url);
+    });
     m_viewer = new DocumentViewer(area->view(), previews, this);
+    // The viewer loaded ahead goes with LibreOffice, when that has had no
+    // work for its idle time, if not before.
+    DocumentConverter *converter = m_preview->converter();
+    m_ahead = new ViewerAhead(previews, [this] { return adopt(new WebPage(m_profile, this)); }, converter->idleTime(), this);
+    connect(converter, &DocumentConverter::helperEnded, m_ahead, &ViewerAhead::release);
 
     usePage(new WebPage(m_profile, this));
     connect(m_pdfInPlace, &PdfInPlace::documentFailed, this,
@@ -252,29 +265,63 @@ Browser::~Browser()
 
 void Browser::usePage(WebPage *page)
 {
-    m_page = page;
-    m_page->scripts().insert(BrowserArea::escapeRecorder());
-    m_page->scripts().insert(m_userInput->recorder());
-    m_area->view()->setPage(page);
-    if (m_linkBubble)
-        m_linkBubble->follow(page);
-    page->showIn(m_area, m_userInput);
+    showPage(adopt(page));
+}
+
+WebPage *Browser::adopt(WebPage *page)
+{
+    page->scripts().insert(BrowserArea::escapeRecorder());
+    page->scripts().insert(m_userInput->recorder());
     // A page's window.print() asks the user first, then prints as Ctrl+P does.
     page->setPrintHandler([this] {
         if (m_printer)
             m_printer->print();
     });
-    connect(page, &WebPage::userNavigated, this, &Browser::userNavigated);
-    connect(page, &QWebEnginePage::loadingChanged, m_preview, &DocumentPreview::pageLoadingChanged);
-    page->setViewerHearer([viewer = QPointer<DocumentViewer>(m_viewer)](const QString &message, const QString &source) {
-        return viewer && viewer->hear(message, QUrl(source));
+    connect(page, &WebPage::userNavigated, this, [this, page] {
+        if (page == m_page)
+            userNavigated();
     });
-    // The words of the results the user reads are marked in the documents
-    // found there.
-    connect(page, &QWebEnginePage::loadingChanged, this, [previews = m_previews](const QWebEngineLoadingInfo &info) {
-        if (!previews || info.status() != QWebEngineLoadingInfo::LoadSucceededStatus || PreviewScheme::isPreview(info.url()))
+    connect(page, &QWebEnginePage::loadingChanged, this, [this, page](const QWebEngineLoadingInfo &info) {
+        if (page != m_page)
             return;
-        previews->setSearchWords(DocumentKind::searchWords(info.url()));
+        if (m_preview)
+            m_preview->pageLoadingChanged(info);
+        if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus)
+            return;
+        // The words of the results the user reads are marked in the
+        // documents found there.
+        if (m_previews && !PreviewScheme::isPreview(info.url()))
+            m_previews->setSearchWords(DocumentKind::searchWords(info.url()));
+        if (m_ahead)
+            m_ahead->pageShown(info.url());
+    });
+    // Back from the first step of a document handed to a viewer loaded ahead
+    // is the page it was opened from, and Forward from there the document
+    // again.
+    page->setHistoryEnd([this, page](QWebEnginePage::WebAction action) {
+        if (page != m_page)
+            return false;
+        if (action == QWebEnginePage::Back && m_behind && !page->history()->canGoBack()) {
+            m_forward = page;
+            WebPage *behind = m_behind;
+            m_behind = nullptr;
+            showPage(behind);
+            userNavigated();
+            if (m_ahead)
+                m_ahead->pageShown(behind->url());
+            return true;
+        }
+        // What was ahead in the page's own history before the document was
+        // opened from it is behind the document now.
+        if (action == QWebEnginePage::Forward && m_forward) {
+            m_behind = page;
+            WebPage *forward = m_forward;
+            m_forward = nullptr;
+            showPage(forward);
+            userNavigated();
+            return true;
+        }
+        return false;
     });
     connect(page, &WebPage::saveDocumentRequested, this, &Browser::saveDocument);
     connect(page, &WebPage::stuckOnLeaving, this, [this, page](const QUrl &target) {
@@ -282,9 +329,41 @@ void Browser::usePage(WebPage *page)
             return;
         // Its renderer goes with it, and the next page gets one of its own.
         usePage(new WebPage(m_profile, this));
-        delete page;
+        page->deleteLater();
         m_page->navigate(target);
     });
+    return page;
+}
+
+void Browser::showPage(WebPage *page)
+{
+    if (m_page && m_page != page)
+        m_page->leaveView();
+    m_page = page;
+    m_area->view()->setPage(page);
+    if (m_linkBubble)
+        m_linkBubble->follow(page);
+    page->showIn(m_area, m_userInput);
+    page->setViewerHearer([viewer = QPointer<DocumentViewer>(m_viewer)](const QString &message, const QString &source) {
+        return viewer && viewer->hear(message, QUrl(source));
+    });
+}
+
+bool Browser::handOver(const QUrl &url)
+{
+    // Only from a page that is no document itself: Back from the document
+    // then goes to that page, kept as it was.
+    if (!m_ahead || !m_page || PreviewScheme::isPreview(m_page->url()) || m_page->isAnswering())
+        return false;
+    WebPage *document = m_ahead->take(url);
+    if (!document)
+        return false;
+    delete m_forward;
+    delete m_behind;
+    m_behind = m_page;
+    showPage(document);
+    m_viewer->open(url);
+    return true;
 }
 
 void Browser::release()
@@ -296,6 +375,10 @@ void Browser::release()
     // every copy of a PDF shown.
     delete m_preview;
     m_preview = nullptr;
+    delete m_ahead;
+    m_ahead = nullptr;
+    delete m_behind;
+    delete m_forward;
     delete m_viewer;
     m_viewer = nullptr;
     delete m_pdfInPlace;

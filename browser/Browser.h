@@ -18,6 +18,7 @@ class PdfInPlace;
 class PreviewScheme;
 class QWebEngineProfile;
 class UserInput;
+class ViewerAhead;
 class WebPage;
 class ZoomControl;
 
@@ -55,6 +56,8 @@ public:
     PdfInPlace *pdfInPlace() const { return m_pdfInPlace; }
     // The program's side of the viewer that shows every document in place.
     DocumentViewer *documentViewer() const { return m_viewer; }
+    // The viewer loaded ahead while another document is likely.
+    ViewerAhead *viewerAhead() const { return m_ahead; }
     FindBar *findBar() const { return m_find; }
 
 private:
@@ -65,6 +68,13 @@ private:
     // Finding text, the hovered link's address, zooming.
     void addFindAndZoom();
     void usePage(WebPage *page);
+    // Gives a new page the program's scripts and hears it; it is not shown.
+    WebPage *adopt(WebPage *page);
+    // Shows an adopted page in the area in place of the page shown.
+    void showPage(WebPage *page);
+    // The document published at `url` goes to the viewer loaded ahead for
+    // it, whose page is shown; false when there is none ready.
+    bool handOver(const QUrl &url);
     void addDocumentViewer();
     // Ctrl+S or "Save page" on a document shown: the document itself.
     void saveDocument(const QUrl &shown);
@@ -81,6 +91,11 @@ private:
     DocumentPreview *m_preview = nullptr;
     PdfInPlace *m_pdfInPlace = nullptr;
     DocumentViewer *m_viewer = nullptr;
+    ViewerAhead *m_ahead = nullptr;
+    // The page a document handed over was opened from, kept for Back, and
+    // the document's page after Back, kept for Forward.
+    QPointer<WebPage> m_behind;
+    QPointer<WebPage> m_forward;
     QPointer<PreviewScheme> m_previews;
     ZoomControl *m_zoom = nullptr;
     FindBar *m_find = nullptr;

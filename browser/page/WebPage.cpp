@@ -121,6 +121,9 @@ void WebPage::triggerAction(WebAction action, bool checked)
     switch (action) {
     case Back:
     case Forward:
+        if (m_historyEnd && m_historyEnd(action))
+            return;
+        [[fallthrough]];
     case Reload:
     case ReloadAndBypassCache:
         userNavigates({});
@@ -199,6 +202,13 @@ void WebPage::rearmIfArrived(const QUrl &url, bool finished)
     }
 }
 
+void WebPage::leaveView()
+{
+    endDialogs();
+    if (m_notice)
+        m_notice->hide();
+}
+
 bool WebPage::endDialogs()
 {
     bool ended = false;
@@ -238,9 +248,16 @@ PageDialog *WebPage::newDialog(PageDialog::Kind kind, const QString &heading, co
     return dialog;
 }
 
+bool WebPage::isShown() const
+{
+    return m_area && m_area->view()->page() == this;
+}
+
 bool WebPage::mayAsk() const
 {
-    return m_area && !m_quiet && !m_leaving && !(m_dialog && m_dialog->isOpen()) && !(m_files && m_files->isOpen())
+    // A page kept out of sight (loaded ahead, or one to go back to) asks
+    // nothing.
+    return isShown() && !m_quiet && !m_leaving && !(m_dialog && m_dialog->isOpen()) && !(m_files && m_files->isOpen())
         && m_afterAnswer.isEmpty();
 }
 
@@ -326,7 +343,7 @@ QStringList WebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldF
     }
     // An upload field opens only on the user's click: "no more dialogs"
     // does not keep it shut, another question up does.
-    if (!m_area || m_leaving || (m_dialog && m_dialog->isOpen()) || (m_files && m_files->isOpen()) || !m_afterAnswer.isEmpty())
+    if (!isShown() || m_leaving || (m_dialog && m_dialog->isOpen()) || (m_files && m_files->isOpen()) || !m_afterAnswer.isEmpty())
         return {};
     if (m_outside)
         m_outside->reject();
@@ -459,7 +476,7 @@ void WebPage::openNewWindow(QWebEngineNewWindowRequest &request)
 // it), and only one at a time.
 void WebPage::askToOpenOutside(const QUrl &url)
 {
-    if (!m_area || (m_outside && m_outside->isOpen()) || (m_dialog && m_dialog->isOpen()))
+    if (!isShown() || (m_outside && m_outside->isOpen()) || (m_dialog && m_dialog->isOpen()))
         return;
     const QByteArray address = url.toEncoded();
     auto *dialog = newDialog(PageDialog::Kind::OpenOutside,

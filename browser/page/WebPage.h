@@ -46,6 +46,8 @@ public:
     // Shows the program's own copy of what the page went to; not a
     // navigation of the user's, but never under a question either.
     void show(const QUrl &url);
+    // The view shows another page now: its notice goes with it.
+    void leaveView();
     // Ends the page's questions as cancelled (Escape, the window closing);
     // false when none was up.
     bool endDialogs();
@@ -67,6 +69,10 @@ public:
     // redirect chain included, and whether that was the user's navigation.
     QUrl lastMainFrameTarget() const { return m_mainFrameTarget; }
     bool lastMainFrameByUser() const { return m_mainFrameByUser; }
+
+    // Back or Forward may go to another page of the browser's instead of a
+    // step of this page's history: true when it did.
+    void setHistoryEnd(std::function<bool(WebAction)> end) { m_historyEnd = std::move(end); }
 
     // The document viewer's lines on the page's console.
     void setViewerHearer(std::function<bool(const QString &message, const QString &source)> hear) { m_hearViewer = std::move(hear); }
@@ -108,6 +114,7 @@ private:
     PageDialog::Answer ask(PageDialog::Kind kind, const QString &heading, const QString &message,
                            const QString &defaultText = {});
     bool mayAsk() const;
+    bool isShown() const;
     void whenAnswered(std::function<void()> step);
     void runAfterAnswer();
     void userNavigates(const QUrl &target);
@@ -142,4 +149,5 @@ private:
     // Back, Forward or Reload of the user's, until the engine asks about it.
     bool m_userHistoryStep = false;
     std::function<bool(const QString &, const QString &)> m_hearViewer;
+    std::function<bool(WebAction)> m_historyEnd;
 };

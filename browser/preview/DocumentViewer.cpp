@@ -13,10 +13,11 @@ DocumentViewer::DocumentViewer(QWebEngineView *view, PreviewScheme *scheme, QObj
     , m_view(view)
     , m_scheme(scheme)
 {
-    connect(view, &QWebEngineView::urlChanged, this, [this] {
-        m_shownHost.clear();
-        m_marked = false;
-    });
+}
+
+QString DocumentViewer::shownHost() const
+{
+    return m_view ? m_view->url().host() : QString();
 }
 
 bool DocumentViewer::isShowing() const
@@ -43,10 +44,15 @@ bool DocumentViewer::hear(const QString &message, const QUrl &source)
     const QJsonObject data = QJsonDocument::fromJson(rest.mid(space + 1).toUtf8()).object();
     const QUrl url = m_view->url();
     const QString name = m_scheme->documentName(url);
-    if (what == QLatin1String("shown")) {
-        m_shownHost = url.host();
+    if (what == QLatin1String("ready")) {
+        // A document loaded again comes up again.
+        m_shown.remove(url.host());
+        m_marked.remove(url.host());
+    } else if (what == QLatin1String("shown")) {
+        m_shown.insert(url.host());
         const QStringList words = m_scheme->searchWords(url);
-        m_marked = !words.isEmpty();
+        if (!words.isEmpty())
+            m_marked.insert(url.host());
         emit shown(url, data.value(QLatin1String("pages")).toInt(), words.join(u' '));
     } else if (what == QLatin1String("found")) {
         emit found(data.value(QLatin1String("current")).toInt(), data.value(QLatin1String("total")).toInt());
@@ -95,7 +101,7 @@ bool DocumentViewer::endFind()
 {
     if (!isShowing())
         return false;
-    m_marked = false;
+    m_marked.remove(shownHost());
     call(QStringLiteral("endFind"), {});
     return true;
 }
@@ -111,6 +117,16 @@ bool DocumentViewer::zoom(int step)
 void DocumentViewer::answerPassword(const QString *password)
 {
     call(QStringLiteral("password"), QJsonArray{password ? QJsonValue(*password) : QJsonValue()});
+}
+
+void DocumentViewer::open(const QUrl &url)
+{
+    if (!m_scheme)
+        return;
+    QJsonObject document;
+    document.insert(QStringLiteral("name"), m_scheme->documentName(url));
+    document.insert(QStringLiteral("words"), QJsonArray::fromStringList(m_scheme->searchWords(url)));
+    call(QStringLiteral("open"), QJsonArray{document});
 }
 
 void DocumentViewer::focusDocument()

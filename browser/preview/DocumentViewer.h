@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -28,17 +29,20 @@ public:
     // The view shows a document of ours.
     bool isShowing() const;
     // The document the view shows has come up with its first page.
-    bool isShown() const { return m_shownHost.size() && isShowing(); }
+    bool isShown() const { return isShowing() && m_shown.contains(shownHost()); }
 
     // Each goes to the document shown; false when none is.
     bool find(const QString &text, bool backward);
     bool endFind();
     bool zoom(int step);
-    bool hasMarks() const { return m_marked && isShowing(); }
+    bool hasMarks() const { return isShowing() && m_marked.contains(shownHost()); }
 
     // The document's password, or cancelled when empty; handed on, not kept.
     void answerPassword(const QString *password);
     void focusDocument();
+    // A viewer loaded ahead, now shown, is handed the document published at
+    // `url`.
+    void open(const QUrl &url);
 
 signals:
     // The first page is on the screen; `words`, the search's, are marked.
@@ -51,9 +55,12 @@ signals:
 
 private:
     void call(const QString &function, const QJsonArray &arguments);
+    QString shownHost() const;
 
     QPointer<QWebEngineView> m_view;
     QPointer<PreviewScheme> m_scheme;
-    QString m_shownHost;
-    bool m_marked = false;
+    // By host: the documents whose first page has come, and those with the
+    // search's words marked. A page kept for Back or Forward keeps both.
+    QSet<QString> m_shown;
+    QSet<QString> m_marked;
 };

@@ -12,6 +12,7 @@
 #include <QWebEngineUrlScheme>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -65,13 +66,36 @@ void PreviewScheme::registerScheme()
 
 QUrl PreviewScheme::publish(const QString &pdfPath, const QString &documentName, const QUrl &source)
 {
-    const QString id = randomHex();
-    m_entries.insert(id, Entry{pdfPath, documentName, source, m_words});
+    // At the reserved host, the address its viewer already shows.
+    const bool reserved = !m_reserved.isEmpty();
+    const QString id = reserved ? std::exchange(m_reserved, QString()) : randomHex();
+    m_entries.insert(id, Entry{pdfPath, documentName, source, m_words, false});
     QUrl url;
     url.setScheme(QString::fromLatin1(name()));
     url.setHost(id);
-    url.setPath(u'/' + QFileInfo(documentName).completeBaseName() + QStringLiteral(".pdf"));
+    url.setPath(reserved ? QStringLiteral("/") : u'/' + QFileInfo(documentName).completeBaseName() + QStringLiteral(".pdf"));
     return url;
+}
+
+QUrl PreviewScheme::reserve()
+{
+    if (!m_reserved.isEmpty())
+        m_entries.remove(m_reserved);
+    m_reserved = randomHex();
+    m_entries.insert(m_reserved, Entry{{}, {}, {}, {}, true});
+    QUrl url;
+    url.setScheme(QString::fromLatin1(name()));
+    url.setHost(m_reserved);
+    url.setPath(QStringLiteral("/"));
+    return url;
+}
+
+void PreviewScheme::unreserve(const QUrl &url)
+{
+    if (isPreview(url) && url.host().toLower() == m_reserved) {
+        m_entries.remove(m_reserved);
+        m_reserved.clear();
+    }
 }
 
 void PreviewScheme::withdraw(const QUrl &url)
@@ -124,10 +148,11 @@ QByteArray PreviewScheme::viewerPage(const Entry &entry) const
     config.insert(QStringLiteral("mark"), m_mark);
     config.insert(QStringLiteral("words"), QJsonArray::fromStringList(entry.words));
     config.insert(QStringLiteral("texts"), texts);
+    config.insert(QStringLiteral("waiting"), entry.waiting);
     // Nothing in the name or the words can end the block it stands in.
     const QByteArray json = QJsonDocument(config).toJson(QJsonDocument::Compact).replace('<', "\\u003c");
     QByteArray html = page;
-    html.replace("@TITLE@", entry.documentName.toHtmlEscaped().toUtf8());
+    html.replace("@TITLE@", entry.waiting ? QByteArray() : entry.documentName.toHtmlEscaped().toUtf8());
     html.replace("@CONFIG@", json);
     return html;
 }
@@ -147,6 +172,10 @@ void PreviewScheme::requestStarted(QWebEngineUrlRequestJob *job)
     }
     const QString path = job->requestUrl().path();
     if (path == QLatin1String("/.document")) {
+        if (it->waiting) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
         auto *file = new QFile(it->pdfPath, job);
         if (!file->open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
@@ -169,7 +198,7 @@ void PreviewScheme::requestStarted(QWebEngineUrlRequestJob *job)
         return;
     }
     // A copy let go to make room is fetched again from where it came from.
-    if (it->source.isValid() && !QFileInfo::exists(it->pdfPath)) {
+    if (!it->waiting && it->source.isValid() && !QFileInfo::exists(it->pdfPath)) {
         job->redirect(it->source);
         return;
     }

@@ -29,12 +29,17 @@ public:
 
     explicit PreviewScheme(QObject *parent = nullptr);
 
-    // The address that serves `pdfPath`; the last part of it is the name
-    // the viewer shows. `source` is the web address it was fetched from, if
-    // it was.
+    // The address that serves `pdfPath` in the viewer, under the name
+    // `documentName`; at the reserved host, if there is one. `source` is the
+    // web address it was fetched from, if it was.
     QUrl publish(const QString &pdfPath, const QString &documentName, const QUrl &source = {});
     // Lets go of a document: its address serves nothing any more.
     void withdraw(const QUrl &url);
+    // An address whose viewer waits for a document: the next one published
+    // takes its host. A viewer loaded ahead is loaded there.
+    QUrl reserve();
+    // The reserved host goes unused, if it still is.
+    void unreserve(const QUrl &url);
     // The words of the search the next documents were found by, marked in
     // them when they are shown.
     void setSearchWords(const QStringList &words) { m_words = words; }
@@ -55,10 +60,12 @@ private:
         QString documentName;
         QUrl source;
         QStringList words;
+        bool waiting = false;
     };
     QByteArray viewerPage(const Entry &entry) const;
 
     QHash<QString, Entry> m_entries; // by id
     QStringList m_words;
     QString m_mark;
+    QString m_reserved;
 };

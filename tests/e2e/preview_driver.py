@@ -116,14 +116,28 @@ def _is_desk(rgb):
     return all(abs(c - d) <= 6 for c, d in zip(rgb, DESK))
 
 
+def text_on_sheet(pixels):
+    """Dark text on white paper along a line of pixels: a dark pixel (darker
+    than the viewer's desk) between two white ones."""
+    light = [i for i, p in enumerate(pixels) if _lightness(p) > 240]
+    return bool(light) and any(_lightness(p) < 60 for p in pixels[light[0]:light[-1]])
+
+
+def sheet_drawn(x, y, width, height):
+    """A page drawn: white paper with its dark text, in a column at a third,
+    a half or two thirds of the area."""
+    return any(text_on_sheet(_column(x + width * k // 6, y, height)) for k in (2, 3, 4))
+
+
 def preview_on_screen(window):
     """The program's viewer shows a page: a white sheet, as wide as the page
-    area, on the viewer's grey desk, which shows at its sides."""
+    area, on the viewer's grey desk, which shows at its sides, and the
+    sheet's text drawn on it."""
     x, top, width, height = page_area(window)
     row = _row(x - 20, top + height // 2, width + 40)
     desk = sum(1 for p in row if _is_desk(p))
     sheet = sum(1 for p in row if _lightness(p) > 240)
-    return desk >= 8 and sheet > width // 2
+    return desk >= 8 and sheet > width // 2 and sheet_drawn(x, top - 50, width, height + 50)
 
 
 def wait_for_preview_on_screen(window, timeout=driver.WAIT * 2, screenshot=None):

@@ -38,24 +38,32 @@ globalThis.pdfjsLib = pdfjsLib;
 pdfjsLib.GlobalWorkerOptions.workerSrc = "/.viewer/pdf.worker.min.mjs";
 
 // ---- Opening the document, while the viewer's own parts load: the worker
-// starts and reads it meanwhile.
+// starts and reads it meanwhile. A viewer loaded ahead, before its document
+// exists, has its worker started and waits to be handed the document.
 
 let answerPassword = null;
 let gaveUp = false;
-const loading = pdfjsLib.getDocument({
-    url: "/.document",
-    cMapUrl: "/.viewer/cmaps/",
-    cMapPacked: true,
-    standardFontDataUrl: "/.viewer/standard_fonts/",
-    isEvalSupported: false,
-    enableXfa: false,
-    disableAutoFetch: false,
-    stopAtErrors: false,
-});
-loading.onPassword = (update, reason) => {
-    answerPassword = update;
-    say("password", { wrong: reason === pdfjsLib.PasswordResponses.INCORRECT_PASSWORD });
-};
+let loading = null;
+const worker = new pdfjsLib.PDFWorker();
+function open() {
+    loading = pdfjsLib.getDocument({
+        url: "/.document",
+        worker,
+        cMapUrl: "/.viewer/cmaps/",
+        cMapPacked: true,
+        standardFontDataUrl: "/.viewer/standard_fonts/",
+        isEvalSupported: false,
+        enableXfa: false,
+        disableAutoFetch: false,
+        stopAtErrors: false,
+    });
+    loading.onPassword = (update, reason) => {
+        answerPassword = update;
+        say("password", { wrong: reason === pdfjsLib.PasswordResponses.INCORRECT_PASSWORD });
+    };
+    return loading.promise;
+}
+const opened = config.waiting ? null : open();
 
 const { EventBus, PDFViewer, PDFLinkService, PDFFindController, LinkTarget } = await import("./pdf_viewer.mjs");
 const eventBus = new EventBus();
@@ -188,20 +196,36 @@ window.addEventListener("resize", () => {
     viewer.currentScale = fitScale * factor;
 });
 
-loading.promise.then((pdf) => {
-    viewer.setDocument(pdf);
-    linkService.setDocument(pdf, null);
-    container.focus({ preventScroll: true });
-}, (error) => {
-    if (gaveUp)
-        return;
-    const reason = error?.name === "PasswordException" ? "password"
-                 : /size is zero|empty/i.test(error?.message ?? "") ? "empty" : "damaged";
-    tell(format(config.texts[reason], config.name));
-    say("failed", { reason });
-});
+function show(opening) {
+    opening.then((pdf) => {
+        viewer.setDocument(pdf);
+        linkService.setDocument(pdf, null);
+        container.focus({ preventScroll: true });
+    }, (error) => {
+        if (gaveUp)
+            return;
+        const reason = error?.name === "PasswordException" ? "password"
+                     : /size is zero|empty/i.test(error?.message ?? "") ? "empty" : "damaged";
+        tell(format(config.texts[reason], config.name));
+        say("failed", { reason });
+    });
+}
+if (opened)
+    show(opened);
 
 window.quilloraViewer = {
+    // The document for a viewer loaded ahead, under this same address: its
+    // name and the search's words.
+    open: ({ name, words }) => {
+        if (!config.waiting)
+            return;
+        config.waiting = false;
+        config.name = name;
+        config.words = words;
+        document.title = name;
+        container.setAttribute("aria-label", name);
+        show(open());
+    },
     find: (text, again, previous) => {
         // The search's words as the find bar holds them are those words
         // again, each found on its own; the first find goes to the first.
@@ -235,4 +259,4 @@ window.quilloraViewer = {
         return viewer.currentPageNumber;
     },
 };
-say("ready");
+say("ready", { waiting: !!config.waiting });

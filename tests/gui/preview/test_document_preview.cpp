@@ -351,7 +351,8 @@ void TestDocumentPreview::usePreview(const QString &name, const QString &phrase)
     m_workFolder = preview()->converter()->workFolder();
     QTRY_VERIFY_WITH_TIMEOUT(!m_lastPdf.isEmpty(), 120000);
     QVERIFY2(pdfText(m_lastPdf).contains(phrase), qPrintable(pdfText(m_lastPdf)));
-    QCOMPARE(view()->url().path(), QStringLiteral("/") + QFileInfo(name).completeBaseName() + QStringLiteral(".pdf"));
+    // Named as the original, wherever the viewer shows it.
+    QTRY_COMPARE_WITH_TIMEOUT(view()->title(), name, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(visible("previewBar"), 60000);
     QCOMPARE(named<QLabel>("previewBarText")->text(), QStringLiteral("Preview of ") + name);
     QVERIFY(!visible("previewProgress"));

@@ -1,15 +1,18 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/FixturePdf.h"
 #include "tests/support/LoopbackSite.h"
+#include "tests/support/Processes.h"
 
 #include "browser/Browser.h"
 #include "browser/area/FindBar.h"
 #include "browser/area/WebView.h"
 #include "browser/page/PageDialog.h"
 #include "browser/page/PageNotice.h"
+#include "browser/page/WebPage.h"
 #include "browser/preview/DocumentViewer.h"
 #include "browser/preview/PdfInPlace.h"
 #include "browser/preview/PreviewScheme.h"
+#include "browser/preview/ViewerAhead.h"
 #include "desktop/DesktopShell.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
@@ -95,6 +98,7 @@ private slots:
     void passwordIsAskedInABar();
     void unreadableDocumentIsToldInWords_data();
     void unreadableDocumentIsToldInWords();
+    void viewerLoadedAheadTakesTheNextDocument();
     void slowCopyShowsItsProgressWithCancel();
     void documentThePageWentToIsBounded();
     void copiesTogetherAreBounded();
@@ -357,6 +361,58 @@ void TestDocumentViewer::unreadableDocumentIsToldInWords()
     QTRY_VERIFY_WITH_TIMEOUT(PreviewScheme::isPreview(view()->url()), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(message(), said, 30000);
     QVERIFY(!viewer()->isShown());
+}
+
+// Once a document has been shown, results for PDFs load the viewer ahead, in
+// a page of its own; the next document goes to it, with no page process
+// started for it. Back is the results as they were, Forward the document
+// again, neither fetched anew; anywhere else the viewer goes.
+void TestDocumentViewer::viewerLoadedAheadTakesTheNextDocument()
+{
+    ViewerAhead *ahead = browser()->browser()->viewerAhead();
+    const QUrl results = m_site.url(QStringLiteral("/results?cx=1&q=marmalade+filetype%3Apdf"));
+    CHECKED(showPage(browser(), results));
+    QVERIFY(!ahead->page());
+    clickOn(view()->focusProxy());
+    QTRY_VERIFY_WITH_TIMEOUT(viewer()->isShown(), 30000);
+    QVERIFY(!ahead->page());
+    waitForPageFocus(view());
+    press(Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), results, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(ahead->isReady(), 30000);
+    QPointer<WebPage> kept = ahead->page();
+    QVERIFY(static_cast<QWebEnginePage *>(kept.data()) != view()->page());
+    QVERIFY(PreviewScheme::isPreview(kept->url()));
+
+    CHECKED(waitUntilDrawn(view()));
+    const QByteArray engine = "QtWebEngineProcess";
+    const int processes = processesWith(engine);
+    const int resultsFetched = m_site.requestCount(QStringLiteral("/results"));
+    const int documentFetched = m_site.requestCount(QStringLiteral("/recipes.pdf"));
+    clickOn(view()->focusProxy());
+    QTRY_VERIFY_WITH_TIMEOUT(viewer()->isShown(), 30000);
+    QCOMPARE(view()->page(), static_cast<QWebEnginePage *>(kept.data()));
+    QCOMPARE(view()->title(), QStringLiteral("recipes.pdf"));
+    QTRY_VERIFY_WITH_TIMEOUT(shownDocumentText(view()).contains(QLatin1String("Seville oranges")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(marks() >= 2, 30000);
+    QCOMPARE(processesWith(engine), processes);
+    QCOMPARE(m_site.requestCount(QStringLiteral("/recipes.pdf")), documentFetched + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(value(QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("viewerContainer"),
+                              30000);
+    QVERIFY(focusIsInBrowser(browser()));
+
+    press(Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), results, 30000);
+    QVERIFY(focusIsInBrowser(browser()));
+    press(Qt::Key_Right, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->page(), static_cast<QWebEnginePage *>(kept.data()), 30000);
+    QVERIFY(viewer()->isShown());
+    QCOMPARE(m_site.requestCount(QStringLiteral("/results")), resultsFetched);
+    QCOMPARE(m_site.requestCount(QStringLiteral("/recipes.pdf")), documentFetched + 1);
+
+    // Anywhere else, nothing is loaded ahead.
+    CHECKED(showPage(browser(), m_site.url(QStringLiteral("/landing"))));
+    QVERIFY(!ahead->page());
 }
 
 // A copy that comes slowly says so after a moment, with how much has come,
