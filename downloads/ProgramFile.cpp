@@ -30,9 +30,18 @@ const QSet<QString> &launchingExtensions()
         QStringLiteral("hta"), QStringLiteral("reg"), QStringLiteral("lnk"), QStringLiteral("url"),
         QStringLiteral("inf"), QStringLiteral("scf"), QStringLiteral("appref-ms"), QStringLiteral("application"),
         QStringLiteral("gadget"), QStringLiteral("settingcontent-ms"),
+        QStringLiteral("appx"), QStringLiteral("appxbundle"), QStringLiteral("msix"), QStringLiteral("msixbundle"),
+        QStringLiteral("xbap"),
         // macOS
         QStringLiteral("app"), QStringLiteral("command"), QStringLiteral("tool"), QStringLiteral("dmg"),
-        QStringLiteral("pkg"), QStringLiteral("scpt"), QStringLiteral("workflow"),
+        QStringLiteral("pkg"), QStringLiteral("mpkg"), QStringLiteral("scpt"), QStringLiteral("workflow"),
+        // Extensions that a program installs when it opens them: LibreOffice's,
+        // browsers', and Python's wheels
+        QStringLiteral("oxt"), QStringLiteral("crx"), QStringLiteral("xpi"), QStringLiteral("whl"),
+        QStringLiteral("egg"),
+        // Web pages: the desktop's browser runs their scripts as local pages
+        QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("xhtml"), QStringLiteral("shtml"),
+        QStringLiteral("mht"), QStringLiteral("mhtml"), QStringLiteral("xht"),
     };
     return extensions;
 }
@@ -64,6 +73,13 @@ const char *const launchingTypes[] = {
     "application/x-deb",
     "application/vnd.debian.binary-package",
     "application/x-rpm",
+    "application/vnd.openofficeorg.extension",
+    "application/x-xpinstall",
+    "application/x-chrome-extension",
+    "text/html",
+    "application/xhtml+xml",
+    "multipart/related",
+    "application/x-mimearchive",
 };
 
 bool isLaunchingType(const QMimeType &type)

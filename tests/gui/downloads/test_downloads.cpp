@@ -224,6 +224,10 @@ void TestDownloads::programsAreShownInTheirFolder_data()
     QTest::newRow("batch file") << "run.bat" << QByteArray("@echo off\r\n") << false << true;
     QTest::newRow("Python") << "tool.py" << QByteArray("print('x')\n") << false << true;
     QTest::newRow("a script by its first line, no extension") << "update" << script << false << true;
+    QTest::newRow("LibreOffice extension") << "tools.oxt" << QByteArray("PK\x03\x04") << false << true;
+    QTest::newRow("Windows app package") << "setup.appx" << QByteArray("PK\x03\x04") << false << true;
+    QTest::newRow("saved web page") << "page.html" << QByteArray("<script>alert(1)</script>") << false << true;
+    QTest::newRow("web page by its contents") << "saved" << QByteArray("<!DOCTYPE html><html><script>x()</script>") << false << true;
     QTest::newRow("anything with an execute bit") << "data.bin" << QByteArray("plain bytes") << true << true;
     QTest::newRow("text") << "notes.txt" << QByteArray("just words\n") << false << false;
     QTest::newRow("data") << "firmware.bin" << QByteArray("\x01\x02\x03") << false << false;
