@@ -137,7 +137,8 @@ def _viewer_in(window):
     on it (not the viewer's surround alone, which comes first)."""
     x, y, width, height = driver.window_area(window)
     across = preview._row(x, y + height * 3 // 4, width)
-    return any(preview._lightness(p) < 100 for p in across) and preview.sheet_drawn(x, y, width, height)
+    # Below its toolbar, whose dark grey would pass for text.
+    return any(preview._lightness(p) < 100 for p in across) and preview.sheet_drawn(x, y + 64, width, height - 64)
 
 
 def _chromium_pdf(chromium, url, scratch):

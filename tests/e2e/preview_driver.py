@@ -10,6 +10,7 @@ The start page and every results page list the documents, one full-width row
 each, so that a search brings the list back after a preview.
 """
 
+import subprocess
 from pathlib import Path
 
 import program_driver as driver
@@ -116,17 +117,22 @@ def _is_desk(rgb):
     return all(abs(c - d) <= 6 for c, d in zip(rgb, DESK))
 
 
-def text_on_sheet(pixels):
-    """Dark text on white paper along a line of pixels: a dark pixel (darker
-    than the viewer's desk) between two white ones."""
-    light = [i for i, p in enumerate(pixels) if _lightness(p) > 240]
-    return bool(light) and any(_lightness(p) < 60 for p in pixels[light[0]:light[-1]])
+def _dark_and_white(x, y, width, height):
+    """Of the screen's pixels in the area: the fraction darker than a quarter
+    of white (text; the viewers' grey desks are lighter), and the fraction
+    nearly white (paper). One picture, both counted by ImageMagick."""
+    grey = driver.run("import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "-depth", "8", "gray:-")
+    out = subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "gray:-",
+                          "(", "+clone", "-threshold", "24%", "-format", "%[fx:1-mean] ", "-write", "info:", "+delete", ")",
+                          "-threshold", "94%", "-format", "%[fx:mean]", "info:"],
+                         input=grey, capture_output=True, check=True).stdout.split()
+    return float(out[0]), float(out[1])
 
 
 def sheet_drawn(x, y, width, height):
-    """A page drawn: white paper with its dark text, in a column at a third,
-    a half or two thirds of the area."""
-    return any(text_on_sheet(_column(x + width * k // 6, y, height)) for k in (2, 3, 4))
+    """A page drawn in the area: white paper with its dark text on it."""
+    dark, white = _dark_and_white(x, y, width, height)
+    return white > 0.25 and dark > 0.0002
 
 
 def preview_on_screen(window):
@@ -137,7 +143,7 @@ def preview_on_screen(window):
     row = _row(x - 20, top + height // 2, width + 40)
     desk = sum(1 for p in row if _is_desk(p))
     sheet = sum(1 for p in row if _lightness(p) > 240)
-    return desk >= 8 and sheet > width // 2 and sheet_drawn(x, top - 50, width, height + 50)
+    return desk >= 8 and sheet > width // 2 and sheet_drawn(x, top - 50, width, height // 2)
 
 
 def wait_for_preview_on_screen(window, timeout=driver.WAIT * 2, screenshot=None):
