@@ -8,6 +8,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <utility>
+
 DocumentViewer::DocumentViewer(QWebEngineView *view, PreviewScheme *scheme, QObject *parent)
     : QObject(parent)
     , m_view(view)
@@ -48,11 +50,15 @@ bool DocumentViewer::hear(const QString &message, const QUrl &source)
         // A document loaded again comes up again.
         m_shown.remove(url.host());
         m_marked.remove(url.host());
+        if (data.value(QLatin1String("waiting")).toBool() && m_opening.host() == url.host())
+            open(std::exchange(m_opening, QUrl()));
     } else if (what == QLatin1String("shown")) {
         m_shown.insert(url.host());
         const QStringList words = m_scheme->searchWords(url);
         if (!words.isEmpty())
             m_marked.insert(url.host());
+        if (m_opening.host() == url.host())
+            m_opening.clear();
         emit shown(url, data.value(QLatin1String("pages")).toInt(), words.join(u' '));
     } else if (what == QLatin1String("found")) {
         emit found(data.value(QLatin1String("current")).toInt(), data.value(QLatin1String("total")).toInt());
@@ -123,6 +129,8 @@ void DocumentViewer::open(const QUrl &url)
 {
     if (!m_scheme)
         return;
+    // Said again once it has started, if it had not; once is all it takes.
+    m_opening = url;
     QJsonObject document;
     document.insert(QStringLiteral("name"), m_scheme->documentName(url));
     document.insert(QStringLiteral("words"), QJsonArray::fromStringList(m_scheme->searchWords(url)));

@@ -41,7 +41,7 @@ public:
     void answerPassword(const QString *password);
     void focusDocument();
     // A viewer loaded ahead, now shown, is handed the document published at
-    // `url`.
+    // `url`: now, or as soon as it has started.
     void open(const QUrl &url);
 
 signals:
@@ -63,4 +63,6 @@ private:
     // search's words marked. A page kept for Back or Forward keeps both.
     QSet<QString> m_shown;
     QSet<QString> m_marked;
+    // A viewer loaded ahead handed its document before it had started.
+    QUrl m_opening;
 };

@@ -74,7 +74,7 @@ void ViewerAhead::keep()
 
 WebPage *ViewerAhead::take(const QUrl &url)
 {
-    if (!isReady() || !PreviewScheme::isPreview(url) || url.host() != m_url.host()) {
+    if (!m_page || !PreviewScheme::isPreview(url) || url.host() != m_url.host()) {
         release();
         return nullptr;
     }

@@ -42,9 +42,9 @@ public:
     bool isReady() const { return m_page && m_ready; }
     // The page holding the viewer; null while none is loaded.
     WebPage *page() const { return m_page; }
-    // The page whose viewer, ready, waits at the host of `url`, which is the
-    // caller's from now on; null when there is none, and then any viewer
-    // loaded ahead goes.
+    // The page whose viewer waits at the host of `url`, ready or still
+    // starting, which is the caller's from now on; null when there is none,
+    // and then any viewer loaded ahead goes.
     WebPage *take(const QUrl &url);
 
     // Results pages that make a document shown in place likely.
