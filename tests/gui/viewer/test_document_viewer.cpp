@@ -17,7 +17,9 @@
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +70,23 @@ QByteArray locked(const QByteArray &pdf, const QString &password)
         return {};
     QFile result(out);
     return result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
+}
+
+// Every process this test's program started, and their own, by id.
+QSet<QString> descendants()
+{
+    QSet<QString> found;
+    QStringList next{QString::number(QCoreApplication::applicationPid())};
+    while (!next.isEmpty()) {
+        const QString pid = next.takeLast();
+        for (const QString &child : childProcesses(pid.toLongLong())) {
+            if (!found.contains(child)) {
+                found.insert(child);
+                next.append(child);
+            }
+        }
+    }
+    return found;
 }
 
 QByteArray contents(const QString &path)
@@ -385,8 +404,7 @@ void TestDocumentViewer::viewerLoadedAheadTakesTheNextDocument()
     QVERIFY(PreviewScheme::isPreview(kept->url()));
 
     CHECKED(waitUntilDrawn(view()));
-    const QByteArray engine = "QtWebEngineProcess";
-    const int processes = processesWith(engine);
+    const QSet<QString> processes = descendants();
     const int resultsFetched = m_site.requestCount(QStringLiteral("/results"));
     const int documentFetched = m_site.requestCount(QStringLiteral("/recipes.pdf"));
     clickOn(view()->focusProxy());
@@ -395,7 +413,8 @@ void TestDocumentViewer::viewerLoadedAheadTakesTheNextDocument()
     QCOMPARE(view()->title(), QStringLiteral("recipes.pdf"));
     QTRY_VERIFY_WITH_TIMEOUT(shownDocumentText(view()).contains(QLatin1String("Seville oranges")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(marks() >= 2, 30000);
-    QCOMPARE(processesWith(engine), processes);
+    // No process started for it (some may have ended).
+    QCOMPARE(descendants() - processes, QSet<QString>());
     QCOMPARE(m_site.requestCount(QStringLiteral("/recipes.pdf")), documentFetched + 1);
     QTRY_COMPARE_WITH_TIMEOUT(value(QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("viewerContainer"),
                               30000);
