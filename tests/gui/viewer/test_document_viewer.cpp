@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +88,14 @@ QSet<QString> descendants()
         }
     }
     return found;
+}
+
+// Saves a picture of the whole display when QUILLORA_SCREENSHOT_DIR names a folder.
+void screenshot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUILLORA_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
 QByteArray contents(const QString &path)
@@ -261,6 +270,7 @@ void TestDocumentViewer::searchWordsAreMarked()
     FindBar *bar = findBar();
     QVERIFY(bar->isHidden());
     QCOMPARE(bar->field()->text(), QStringLiteral("marmalade oranges"));
+    screenshot(QStringLiteral("viewer-marks"));
 
     press(Qt::Key_F3);
     QTRY_VERIFY(bar->isVisible());
