@@ -130,6 +130,17 @@ void WebPage::triggerAction(WebAction action, bool checked)
         m_userHistoryStep = true;
         whenAnswered([this, action, checked] { QWebEnginePage::triggerAction(action, checked); });
         return;
+    case OpenLinkInThisWindow: {
+        // The menu's "Open link" is the user's click on that link.
+        const QUrl link = savedBy(DownloadLinkToDisk);
+        if (link.isValid() && loadsInView(link)) {
+            userNavigates(link);
+            if (m_input)
+                m_input->expectNavigation(link);
+        }
+        QWebEnginePage::triggerAction(action, checked);
+        return;
+    }
     case DownloadLinkToDisk:
     case DownloadImageToDisk:
     case DownloadMediaToDisk:

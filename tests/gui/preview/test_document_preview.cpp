@@ -149,7 +149,8 @@ private slots:
     void documentAPageStartsIsOnlySaved();
     void onlyWhatTheUserPressedIsPreviewed_data();
     void onlyWhatTheUserPressedIsPreviewed();
-    void savedLinkIsTheUsers();
+    void linkFromTheMenuIsTheUsers_data();
+    void linkFromTheMenuIsTheUsers();
     void pageCannotReachAPreview();
     void previewsOff_data();
     void previewsOff();
@@ -875,16 +876,34 @@ void TestDocumentPreview::onlyWhatTheUserPressedIsPreviewed()
 }
 
 // "Save link" from the page's menu is the user's own, as a click is.
-void TestDocumentPreview::savedLinkIsTheUsers()
+// "Save link" and "Open link" of the view's menu are the user's own acts on
+// that link: the document is saved and previewed.
+void TestDocumentPreview::linkFromTheMenuIsTheUsers_data()
 {
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("Save link") << QStringLiteral("save");
+    QTest::newRow("Open link") << QStringLiteral("open");
+}
+
+void TestDocumentPreview::linkFromTheMenuIsTheUsers()
+{
+    QFETCH(QString, entry);
     CHECKED(openWindow());
     CHECKED(loadPage(QStringLiteral("/link/report.docx")));
     clickOn(view()->focusProxy(), {40, 40}, Qt::RightButton);
     QMenu *menu = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) && menu->isVisible(), 60000);
-    QAction *save = view()->pageAction(QWebEnginePage::DownloadLinkToDisk);
-    QVERIFY(menu->actions().contains(save));
-    clickOn(menu, menu->actionGeometry(save).center());
+    QAction *chosen = nullptr;
+    if (entry == QLatin1String("save")) {
+        chosen = view()->pageAction(QWebEnginePage::DownloadLinkToDisk);
+    } else {
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QLatin1String("Open link"))
+                chosen = action;
+        }
+    }
+    QVERIFY(chosen && menu->actions().contains(chosen));
+    clickOn(menu, menu->actionGeometry(chosen).center());
     QTRY_VERIFY_WITH_TIMEOUT(!browser()->downloads()->downloads().isEmpty()
             && browser()->downloads()->downloads().last()->state() == Download::State::Completed,
         120000);
