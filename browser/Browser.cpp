@@ -18,10 +18,12 @@
 #include "browser/page/UserInput.h"
 #include "browser/area/ZoomControl.h"
 #include "downloads/DownloadManager.h"
+#include "downloads/RunFolders.h"
 #include "downloads/view/DownloadStrip.h"
 #include "preview/DocumentKind.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -36,6 +38,10 @@ Browser::Browser(BrowserArea *area)
     : QObject(area)
     , m_area(area)
 {
+    // What runs that were killed left; a running instance's own stay.
+    RunFolders::removeLeftovers(DownloadManager::downloadFolder(), QStringLiteral(".quillora-"));
+    RunFolders::removeLeftovers(QDir::tempPath(), QStringLiteral("quillora-shown-"));
+    RunFolders::removeLeftovers(QDir::tempPath(), QStringLiteral("quillora-print-"));
     m_profile = new PrivateProfile(this);
     m_userInput = new UserInput(area->view(), this);
     auto *previews = new PreviewScheme(m_profile);

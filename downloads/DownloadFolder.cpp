@@ -118,6 +118,7 @@ QString DownloadFolder::privateFolder(QString *error)
     }
 #endif
     if (!m_private.isEmpty()) {
+        m_held = RunFolders::Held(m_private);
         m_made.insert(m_private);
         static const bool sweeps = std::atexit(removeLeftAtExit) == 0;
         Q_UNUSED(sweeps);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloads/RunFolders.h"
+
 #include <QCoreApplication>
 #include <QSet>
 #include <QString>
@@ -61,6 +63,7 @@ public:
 private:
     QString m_path;
     QString m_private;
+    RunFolders::Held m_held;
     // Every private folder made, for the engine may make one again.
     QSet<QString> m_made;
     QSet<QString> m_reserved;

@@ -42,6 +42,8 @@ PdfInPlace::PdfInPlace(BrowserArea *area, PreviewScheme *scheme, QObject *parent
     , m_scheme(scheme)
     , m_folder(QDir::temp().filePath(QStringLiteral("quillora-shown-XXXXXX")))
 {
+    if (m_folder.isValid())
+        m_held = RunFolders::Held(m_folder.path());
     m_slow = new QTimer(this);
     m_slow->setSingleShot(true);
     m_slow->setInterval(slowAfter);

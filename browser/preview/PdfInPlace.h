@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloads/RunFolders.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -81,6 +83,7 @@ private:
     QPointer<QWebEngineView> m_view;
     PreviewScheme *m_scheme = nullptr;
     QTemporaryDir m_folder;
+    RunFolders::Held m_held;
     QPointer<QWebEngineDownloadRequest> m_fetching;
     bool m_fetchingForUser = false;
     QMetaObject::Connection m_leaving;

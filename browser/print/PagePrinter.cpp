@@ -210,6 +210,7 @@ bool PagePrinter::cutPages(const QString &pages, const QString &target)
     if (qpdf.isEmpty())
         return false;
     m_cutFolder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("quillora-print-XXXXXX")));
+    m_cutHeld = m_cutFolder->isValid() ? RunFolders::Held(m_cutFolder->path()) : RunFolders::Held();
     const QString input = m_cutFolder->filePath(QStringLiteral("document.pdf"));
     const QString output = m_cutFolder->filePath(QStringLiteral("pages.pdf"));
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloads/RunFolders.h"
+
 #include <QBuffer>
 #include <QObject>
 #include <QPointer>
@@ -67,5 +69,7 @@ private:
     std::unique_ptr<QPdfDocument> m_pdf;
     // The cutting tool's files, private to this job and removed with it.
     std::unique_ptr<QTemporaryDir> m_cutFolder;
+    // Held while it is there, so that a later run leaves it to this one.
+    RunFolders::Held m_cutHeld;
     QPointer<QProcess> m_cutter;
 };

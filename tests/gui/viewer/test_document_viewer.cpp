@@ -16,11 +16,13 @@
 #include "desktop/DesktopShell.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
+#include "downloads/RunFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QSet>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -130,6 +132,7 @@ private slots:
     void slowCopyShowsItsProgressWithCancel();
     void documentThePageWentToIsBounded();
     void copiesTogetherAreBounded();
+    void whatAKilledRunLeftGoesAtTheStart();
 
 private:
     TWebBrowser *browser() const { return Form1->wb1; }
@@ -516,6 +519,38 @@ void TestDocumentViewer::copiesTogetherAreBounded()
     QTRY_VERIFY_WITH_TIMEOUT(viewer()->isShown() && view()->title() == QStringLiteral("first.pdf"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(shownDocumentText(view()).contains(QLatin1String("first copy")), 30000);
     QVERIFY(copies->bytesOnDisk() <= 3 * megabyte);
+}
+
+// A run that was killed leaves its private downloads folder and its copies;
+// the next window's start removes them, and what this run holds stays.
+void TestDocumentViewer::whatAKilledRunLeftGoesAtTheStart()
+{
+    CHECKED(show(QStringLiteral("/orchard.pdf")));
+    const QString shownNow = browser()->browser()->pdfInPlace()->folder();
+    m_window.close();
+    QVERIFY(QFileInfo::exists(shownNow) == false);
+    const QStringList left{QDir(m_folder).filePath(QStringLiteral(".quillora-Kil1ed")),
+                           QDir::temp().filePath(QStringLiteral("quillora-shown-Kil1ed")),
+                           QDir::temp().filePath(QStringLiteral("quillora-print-Kil1ed"))};
+    for (const QString &folder : left) {
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(QDir(folder).filePath(QStringLiteral("download-2.download")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'k'));
+        file.close();
+        QCOMPARE(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("1 minute ago"), folder}), 0);
+    }
+    m_window.open({.interceptor = &m_guard, .startPageDone = true});
+    for (const QString &folder : left)
+        QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+    // This run's own copies stay while it runs.
+    CHECKED(show(QStringLiteral("/orchard.pdf")));
+    const QString shown = browser()->browser()->pdfInPlace()->folder();
+    QVERIFY(!QDir(shown).entryList(QDir::Files).isEmpty());
+    // Even once it has not changed for a while: this run holds it.
+    QCOMPARE(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("1 minute ago"), shown}), 0);
+    RunFolders::removeLeftovers(QDir::tempPath(), QStringLiteral("quillora-shown-"));
+    QVERIFY(!QDir(shown).entryList(QDir::Files).isEmpty());
 }
 
 QUILLORA_GUI_TEST_MAIN(TestDocumentViewer)
