@@ -186,6 +186,10 @@ void Browser::addDocumentViewer()
     m_zoom->setDocumentZoom([viewer = m_viewer](int step) { return viewer->zoom(step); });
     connect(m_viewer, &DocumentViewer::zoomed, m_zoom, &ZoomControl::showLevel);
     connect(m_viewer, &DocumentViewer::shown, this, [this, view](const QUrl &, int, const QString &words) {
+        // Where the document came from: the page kept for Back, or the step
+        // before it in the page's own history.
+        if (m_ahead && m_page)
+            m_ahead->documentShownFrom(m_behind ? m_behind->url() : m_page->history()->backItem().url());
         if (!words.isEmpty())
             m_find->keepText(words);
         // The keyboard goes to the document, unless the user has taken it

@@ -41,6 +41,13 @@ void ViewerAhead::pageShown(const QUrl &url)
         release();
 }
 
+void ViewerAhead::documentShownFrom(const QUrl &from)
+{
+    m_documentShown = true;
+    if (leadsToDocuments(from))
+        keep();
+}
+
 void ViewerAhead::keep()
 {
     m_idle->start();

@@ -36,6 +36,10 @@ public:
     // (which then waits the idle time again), or the sign that the user has
     // left. A document shown keeps the one there is.
     void pageShown(const QUrl &url);
+    // A document is on the screen, opened from `from`: from a results page
+    // for documents the next is likely, and the viewer is loaded ahead now,
+    // while it is read, rather than once the results are back.
+    void documentShownFrom(const QUrl &from);
     // Lets the viewer go now; the next reason loads it again.
     void release();
 

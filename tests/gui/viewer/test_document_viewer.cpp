@@ -395,10 +395,11 @@ void TestDocumentViewer::unreadableDocumentIsToldInWords()
     QVERIFY(!viewer()->isShown());
 }
 
-// Once a document has been shown, results for PDFs load the viewer ahead, in
-// a page of its own; the next document goes to it, with no page process
-// started for it. Back is the results as they were, Forward the document
-// again, neither fetched anew; anywhere else the viewer goes.
+// Once a document from results for PDFs has been shown, the viewer is loaded
+// ahead, in a page of its own, never before; the next document goes to it,
+// with no page process started for it. Back is the results as they were,
+// Forward the document again, neither fetched anew; anywhere else the viewer
+// goes.
 void TestDocumentViewer::viewerLoadedAheadTakesTheNextDocument()
 {
     ViewerAhead *ahead = browser()->browser()->viewerAhead();
@@ -407,7 +408,7 @@ void TestDocumentViewer::viewerLoadedAheadTakesTheNextDocument()
     QVERIFY(!ahead->page());
     clickOn(view()->focusProxy());
     QTRY_VERIFY_WITH_TIMEOUT(viewer()->isShown(), 30000);
-    QVERIFY(!ahead->page());
+    QTRY_VERIFY_WITH_TIMEOUT(ahead->page(), 30000);
     waitForPageFocus(view());
     press(Qt::Key_Left, Qt::AltModifier);
     QTRY_COMPARE_WITH_TIMEOUT(view()->url(), results, 30000);
@@ -426,8 +427,13 @@ void TestDocumentViewer::viewerLoadedAheadTakesTheNextDocument()
     QCOMPARE(view()->title(), QStringLiteral("recipes.pdf"));
     QTRY_VERIFY_WITH_TIMEOUT(shownDocumentText(view()).contains(QLatin1String("Seville oranges")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(marks() >= 2, 30000);
-    // No process started for it (some may have ended).
-    QCOMPARE(descendants() - processes, QSet<QString>());
+    // No process started for it (some may have ended); the viewer loaded
+    // ahead for the next one, once this one is shown, has its own.
+    QTRY_VERIFY_WITH_TIMEOUT(!ahead->page() || ahead->page()->renderProcessPid() > 0, 30000);
+    QSet<QString> started = descendants() - processes;
+    if (ahead->page())
+        started.remove(QString::number(ahead->page()->renderProcessPid()));
+    QCOMPARE(started, QSet<QString>());
     QCOMPARE(m_site.requestCount(QStringLiteral("/recipes.pdf")), documentFetched + 1);
     QTRY_COMPARE_WITH_TIMEOUT(value(QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("viewerContainer"),
                               30000);
