@@ -11,6 +11,8 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include <utility>
+
 class QTcpSocket;
 
 // A small HTTP/1.1 site on 127.0.0.1 with an ephemeral port, inside the test
@@ -32,7 +34,17 @@ public:
     };
 
     struct Response {
-        QByteArray contentType = "text/html; charset=utf-8";
+        // The four a route most often sets, in this order; the rest by name.
+        Response(QByteArray type = "text/html; charset=utf-8", QByteArray content = {},
+                 Delivery how = Delivery::Whole, QList<QByteArray> headers = {})
+            : contentType(std::move(type))
+            , body(std::move(content))
+            , delivery(how)
+            , extraHeaders(std::move(headers))
+        {
+        }
+
+        QByteArray contentType;
         QByteArray body;
         Delivery delivery = Delivery::Whole;
         QList<QByteArray> extraHeaders;
