@@ -21,7 +21,8 @@ class CloseWhilePageHangs(driver.ProgramTestCase):
         driver.wait_until("the program to connect to the hanging server",
                           lambda: program.check_running() and site.connections() > 0, timeout=30)
         window = program.wait_for_window()
-        time.sleep(1)
+        # Its window fully up, as a user would see it before closing it.
+        driver.wait_maximised(window)
         start = time.monotonic()
         driver.close_window(window)
         code = program.wait_for_exit(5)

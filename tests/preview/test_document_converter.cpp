@@ -589,10 +589,12 @@ void TestDocumentConverter::crashFailsOnlyThatDocument()
     const qint64 helper = helperProcess(group);
     QVERIFY(helper > 0);
 
+    QSignalSpy started(&converter, &DocumentConverter::started);
     const auto crashed = converter.convert(longDocument, QStringLiteral("rtf"));
-    // Killed once it is working on the document.
+    // Killed once it is working on the document: handed to it, and in its
+    // folder.
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(QDir(converter.workFolder() + QStringLiteral("/in")).exists(QStringLiteral("document.rtf")), 30000);
-    QTest::qWait(300);
     QCOMPARE(::kill(static_cast<pid_t>(helper), SIGKILL), 0);
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 60000);
     QCOMPARE(converted.size(), 0);
