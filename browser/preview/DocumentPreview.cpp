@@ -247,6 +247,10 @@ void DocumentPreview::showBar(const QString &text, const Original &original)
     if (!m_bar)
         return;
     m_barText->setText(text);
+    // A screen reader hears what the bar says, and what each button is for.
+    m_bar->setAccessibleName(text);
+    m_open->setAccessibleName(tr("Open %1").arg(original.name));
+    m_showInFolder->setAccessibleName(tr("Show %1 in its folder").arg(original.name));
     m_bar->show();
 }
 

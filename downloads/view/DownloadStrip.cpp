@@ -25,8 +25,10 @@ DownloadStrip::DownloadStrip(DownloadManager *model, QWidget *parent)
     m_scroll = form.downloadScroll;
     m_row = form.rowLayout;
     m_clear = form.clearButton;
-    // Drawn over by the strip's own background.
+    // Drawn over by the strip's own background. Not a stop of the keyboard
+    // of its own: its entries' buttons are.
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     form.downloadRow->setAutoFillBackground(false);
     m_question->hide();
     hide();

@@ -356,6 +356,10 @@ void TestDocumentPreview::usePreview(const QString &name, const QString &phrase)
     QTRY_COMPARE_WITH_TIMEOUT(view()->title(), name, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(visible("previewBar"), 60000);
     QCOMPARE(named<QLabel>("previewBarText")->text(), QStringLiteral("Preview of ") + name);
+    // Named for a screen reader as it reads: what it says, what its buttons do.
+    QCOMPARE(named<QWidget>("previewBar")->accessibleName(), QStringLiteral("Preview of ") + name);
+    QCOMPARE(named<QToolButton>("previewOpenButton")->accessibleName(), QStringLiteral("Open ") + name);
+    QCOMPARE(named<QToolButton>("previewShowInFolderButton")->accessibleName(), QStringLiteral("Show %1 in its folder").arg(name));
     QVERIFY(!visible("previewProgress"));
     // The keyboard stays with the page, now the document.
     QTRY_VERIFY2(QApplication::focusWidget() == view() || view()->isAncestorOf(QApplication::focusWidget()),
