@@ -2,6 +2,7 @@
 
 #include "browser/area/WebView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -202,6 +203,17 @@ bool BrowserArea::focusIsInPage() const
 void BrowserArea::keyPressEvent(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // Enter and Return press a button of a bar that has the keyboard, as
+    // Space does: the strip's, the preview's, a page's question's, the find
+    // bar's.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        if (button && button->isEnabled() && isAncestorOf(button) && !focusIsInPage()) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
     if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
         if (offerEscape()) {
             m_escapeTakenOnPress = true;

@@ -133,6 +133,7 @@ private slots:
     void documentThePageWentToIsBounded();
     void copiesTogetherAreBounded();
     void whatAKilledRunLeftGoesAtTheStart();
+    void enterPressesTheFocusedButtonOfABar();
 
 private:
     TWebBrowser *browser() const { return Form1->wb1; }
@@ -557,6 +558,30 @@ void TestDocumentViewer::whatAKilledRunLeftGoesAtTheStart()
     QCOMPARE(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("1 minute ago"), shown}), 0);
     RunFolders::removeLeftovers(QDir::tempPath(), QStringLiteral("quillora-shown-"));
     QVERIFY(!QDir(shown).entryList(QDir::Files).isEmpty());
+}
+
+// Enter and Return press a bar's button that has the keyboard, as Space does.
+void TestDocumentViewer::enterPressesTheFocusedButtonOfABar()
+{
+    browser()->Navigate(m_site.url(QStringLiteral("/table.bin")).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(!browser()->downloads()->downloads().isEmpty()
+                                 && browser()->downloads()->downloads().first()->state() == Download::State::Completed,
+                             30000);
+    auto *open = Form1->wb1->findChild<QToolButton *>(QStringLiteral("openButton"));
+    QTRY_VERIFY(open && open->isVisible());
+    open->setFocus(Qt::TabFocusReason);
+    QVERIFY(open->hasFocus());
+    press(Qt::Key_Return);
+    QCOMPARE(m_opened, QList<QByteArray>{QUrl::fromLocalFile(QDir(m_folder).filePath(QStringLiteral("table.bin"))).toEncoded()});
+
+    CHECKED(show(QStringLiteral("/orchard.pdf")));
+    waitForPageFocus(view());
+    press(Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(findBar()->isVisible());
+    auto *close = findBar()->findChild<QToolButton *>(QStringLiteral("findClose"));
+    close->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Enter);
+    QTRY_VERIFY(findBar()->isHidden());
 }
 
 QUILLORA_GUI_TEST_MAIN(TestDocumentViewer)
