@@ -132,6 +132,7 @@ private slots:
     void clickedDocumentIsSavedAndPreviewed_data();
     void clickedDocumentIsSavedAndPreviewed();
     void savingAPreviewPointsAtItsOriginal();
+    void previewOfACopyIsNamedAsThatCopy();
     void backAndForwardDoNotConvertAgain();
     void keyboardStaysInThePageThroughHistory_data();
     void keyboardStaysInThePageThroughHistory();
@@ -433,6 +434,23 @@ void TestDocumentPreview::savingAPreviewPointsAtItsOriginal()
     waitForPageFocus(view());
     QTest::keyClick(Form1->windowHandle(), Qt::Key_Left, Qt::AltModifier);
     QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/link/report.docx")), 60000);
+}
+
+// The same document clicked again is saved under the next free name; its
+// preview, converted once, is named as the copy it is of, in its bar and its
+// title alike.
+void TestDocumentPreview::previewOfACopyIsNamedAsThatCopy()
+{
+    CHECKED(openWindow());
+    CHECKED(clickDocument(QStringLiteral("report.docx")));
+    CHECKED(usePreview(QStringLiteral("report.docx"), QStringLiteral("Orchard harvest")));
+    CHECKED(loadPage(QStringLiteral("/link/report.docx")));
+    clickOn(view()->focusProxy());
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->downloads()->downloads().size() == 2
+            && browser()->downloads()->downloads().last()->state() == Download::State::Completed,
+        120000);
+    QCOMPARE(browser()->downloads()->downloads().last()->fileName(), QStringLiteral("report (1).docx"));
+    CHECKED(usePreview(QStringLiteral("report (1).docx"), QStringLiteral("Orchard harvest")));
 }
 
 void TestDocumentPreview::backAndForwardDoNotConvertAgain()
