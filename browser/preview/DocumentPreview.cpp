@@ -49,7 +49,7 @@ DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, 
         m_progress = placeBar(progressBar);
         m_progressText = progress.previewProgressText;
         m_seconds = progress.previewSeconds;
-        connect(progress.previewCancelButton, &QToolButton::clicked, this, &DocumentPreview::cancel);
+        connect(progress.previewCancelButton, &QToolButton::clicked, this, &DocumentPreview::cancelByUser);
 
         auto *previewBar = new QFrame;
         Ui::PreviewBar bar;
@@ -84,7 +84,7 @@ DocumentPreview::DocumentPreview(BrowserArea *area, DownloadManager *downloads, 
     }
     // Escape ends a conversion only while one runs; otherwise it goes on.
     area->addEscapeHandler(BrowserArea::EscapeStep::Conversion, [guard = QPointer<DocumentPreview>(this)] {
-        return guard && guard->cancel();
+        return guard && guard->cancelByUser();
     });
 }
 
@@ -184,6 +184,16 @@ void DocumentPreview::updateSeconds()
 {
     if (m_seconds)
         m_seconds->setText(tr("%n s", nullptr, static_cast<int>(m_sinceClick.elapsed() / 1000)));
+}
+
+bool DocumentPreview::cancelByUser()
+{
+    const Original stopped = m_converting;
+    if (!cancel())
+        return false;
+    // Said until the next act, with where the document is.
+    showBar(tr("Preview of %1 cancelled: the document is saved in Downloads").arg(stopped.name), stopped);
+    return true;
 }
 
 bool DocumentPreview::cancel()

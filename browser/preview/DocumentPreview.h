@@ -43,6 +43,8 @@ public:
     // Ends a running conversion, and forgets the documents still coming;
     // false when no conversion ran.
     bool cancel();
+    // The user's Cancel or Escape: the bar says so, with the saved file.
+    bool cancelByUser();
     // The preview shown at `url` is to be saved: its original already is,
     // in Downloads, and the strip points at it. False for any other address.
     bool pointAtOriginal(const QUrl &url, DownloadStrip *strip);

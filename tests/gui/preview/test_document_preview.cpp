@@ -810,8 +810,16 @@ void TestDocumentPreview::slowConversionIsCancelled()
     QCoreApplication::sendPostedEvents(preview()->converter());
     CHECKED(settle(view()->page()));
     QCOMPARE(failures.size(), 0);
-    QVERIFY(!visible("previewBar"));
     QVERIFY(!PreviewScheme::isPreview(view()->url()));
+    if (how == QLatin1String("escape")) {
+        // The user's own cancel says so, with where the document is.
+        QVERIFY(visible("previewBar"));
+        QCOMPARE(named<QLabel>("previewBarText")->text(),
+                 QStringLiteral("Preview of report.docx cancelled: the document is saved in Downloads"));
+        QVERIFY(visible("previewShowInFolderButton"));
+    } else {
+        QVERIFY(!visible("previewBar"));
+    }
 }
 
 void TestDocumentPreview::documentAPageStartsIsOnlySaved()
