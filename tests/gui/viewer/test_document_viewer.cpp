@@ -438,11 +438,13 @@ void TestDocumentViewer::viewerLoadedAheadTakesTheNextDocument()
     QCOMPARE(m_site.requestCount(QStringLiteral("/recipes.pdf")), documentFetched + 1);
     QTRY_COMPARE_WITH_TIMEOUT(value(QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("viewerContainer"),
                               30000);
-    QVERIFY(focusIsInBrowser(browser()));
+    QTRY_VERIFY_WITH_TIMEOUT(focusIsInBrowser(browser()), 30000);
 
     press(Qt::Key_Left, Qt::AltModifier);
     QTRY_COMPARE_WITH_TIMEOUT(view()->url(), results, 30000);
-    QVERIFY(focusIsInBrowser(browser()));
+    // The page shown in place of the other: the area puts the keyboard back
+    // in it.
+    QTRY_VERIFY_WITH_TIMEOUT(focusIsInBrowser(browser()), 30000);
     press(Qt::Key_Right, Qt::AltModifier);
     QTRY_COMPARE_WITH_TIMEOUT(view()->page(), static_cast<QWebEnginePage *>(kept.data()), 30000);
     QVERIFY(viewer()->isShown());
@@ -519,8 +521,9 @@ void TestDocumentViewer::copiesTogetherAreBounded()
     waitForPageFocus(view());
     press(Qt::Key_Left, Qt::AltModifier);
     QTRY_VERIFY_WITH_TIMEOUT(viewer()->isShown() && view()->title() == QStringLiteral("second.pdf"), 30000);
-    // The keyboard stays in the document through Back.
-    QVERIFY(focusIsInBrowser(browser()));
+    // The keyboard stays in the document through Back (the engine may
+    // replace its input widget on the way, and the area puts it back).
+    QTRY_VERIFY_WITH_TIMEOUT(focusIsInBrowser(browser()), 30000);
     press(Qt::Key_Left, Qt::AltModifier);
     QTRY_COMPARE_WITH_TIMEOUT(m_site.requestCount(QStringLiteral("/first.pdf")), 2, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(viewer()->isShown() && view()->title() == QStringLiteral("first.pdf"), 30000);
