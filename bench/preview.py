@@ -17,7 +17,7 @@ same round: each document converted by a cold `soffice --headless
 result opened in Quillora and in Chromium; and the program's memory (the
 whole process tree, every page counted once) before the converter started,
 while it is warm, and after it has ended, which the bench hastens by a
-short idle time (QUILLORA_PREVIEW_IDLE_MS), once the program runs no more
+short idle time (bench/run builds it with QUILLORA_PREVIEW_IDLE_MS=8000), once the program runs no more
 processes than before (the viewer it loaded ahead goes with the converter).
 "On the screen" is polled from the X server: the viewer's page drawn, its white
 sheet with its dark text (not the viewer's surround alone), in Quillora and in
@@ -40,7 +40,7 @@ from loopback_site import LoopbackSite  # noqa: E402
 
 DOCUMENTS = [name for name, phrase in preview.DOCUMENTS if phrase]
 READING = 5.0  # seconds on the results page before the first click
-IDLE_MS = 8000  # the converter's idle time in these runs (the program's own: 2 minutes)
+IDLE_MS = 8000  # the converter's idle time that bench/run builds with (the program's own: 2 minutes)
 START_PATH = "/search/quillora.html"
 RESULTS_PATH = "/search/quilloraresult.html"
 # Where "Microsoft Word (.doc)" sits in the client area (as in the e2e tests).
@@ -83,7 +83,7 @@ def _back_to_the_list(window):
 
 
 def _start(program, tmpdir):
-    running = driver.Program([str(program)], env={"TMPDIR": str(tmpdir), "QUILLORA_PREVIEW_IDLE_MS": str(IDLE_MS)})
+    running = driver.Program([str(program)], env={"TMPDIR": str(tmpdir)})
     window = running.wait_for_window()
     driver.wait_maximised(window)
     driver.activate(window)

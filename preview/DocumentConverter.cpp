@@ -163,10 +163,10 @@ DocumentConverter::Tools DocumentConverter::Tools::fromSystem()
         if (!dir.cdUp())
             break;
     }
-    bool ok = false;
-    const qint64 idle = qEnvironmentVariableIntValue("QUILLORA_PREVIEW_IDLE_MS", &ok);
-    if (ok && idle > 0)
-        tools.idleTime = std::chrono::milliseconds(idle);
+#ifdef QUILLORA_PREVIEW_IDLE_MS
+    // A build for measuring fixes a shorter one when it is configured.
+    tools.idleTime = std::chrono::milliseconds(QUILLORA_PREVIEW_IDLE_MS);
+#endif
     return tools;
 }
 

@@ -44,7 +44,8 @@ public:
         std::chrono::milliseconds idleTime{defaultIdleTime};
 
         // bwrap and soffice found on PATH, the helper beside the program;
-        // the idle time from QUILLORA_PREVIEW_IDLE_MS where that is set.
+        // the idle time as the build was configured (two minutes unless a
+        // benchmark's build sets QUILLORA_PREVIEW_IDLE_MS).
         static Tools fromSystem();
     };
 
