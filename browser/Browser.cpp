@@ -287,9 +287,14 @@ WebPage *Browser::adopt(WebPage *page)
         if (m_printer)
             m_printer->print();
     });
-    connect(page, &WebPage::userNavigated, this, [this, page] {
-        if (page == m_page)
-            userNavigated();
+    connect(page, &WebPage::userNavigated, this, [this, page](const QUrl &target) {
+        if (page != m_page)
+            return;
+        // Somewhere new (not Back, Forward or Reload): the document that was
+        // Forward from here is no longer.
+        if (target.isValid() && m_forward && m_forward != page)
+            delete m_forward;
+        userNavigated();
     });
     connect(page, &QWebEnginePage::loadingChanged, this, [this, page](const QWebEngineLoadingInfo &info) {
         if (page != m_page)

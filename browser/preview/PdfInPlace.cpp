@@ -181,20 +181,20 @@ qint64 PdfInPlace::bytesOnDisk() const
 {
     // The engine writes what is coming under a name of its own until it ends.
     qint64 bytes = m_fetching ? m_fetching->receivedBytes() : 0;
-    for (const Copy &copy : m_copies)
-        bytes += QFileInfo(copy.path).size();
+    for (const QString &copy : m_copies)
+        bytes += QFileInfo(copy).size();
     return bytes;
 }
 
 void PdfInPlace::makeRoom(qint64 coming)
 {
     qint64 kept = 0;
-    for (const Copy &copy : m_copies)
-        kept += QFileInfo(copy.path).size();
+    for (const QString &copy : m_copies)
+        kept += QFileInfo(copy).size();
     while (!m_copies.isEmpty() && kept + coming > m_totalLimit) {
-        const Copy oldest = m_copies.takeFirst();
-        kept -= QFileInfo(oldest.path).size();
-        QFile::remove(oldest.path);
+        const QString oldest = m_copies.takeFirst();
+        kept -= QFileInfo(oldest).size();
+        QFile::remove(oldest);
     }
 }
 
@@ -237,7 +237,7 @@ void PdfInPlace::fetched(QWebEngineDownloadRequest *request)
         shownName = request->url().fileName();
     const QString path = pathOf(request);
     const QUrl url = m_scheme->publish(path, shownName, request->url());
-    m_copies.append(Copy{path, url});
+    m_copies.append(path);
     emit showRequested(url);
 }
 

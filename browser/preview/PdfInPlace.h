@@ -2,9 +2,9 @@
 
 #include "downloads/RunFolders.h"
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -66,11 +66,6 @@ signals:
     void fetchEnded();
 
 private:
-    struct Copy {
-        QString path;
-        QUrl shown;
-    };
-
     void fetched(QWebEngineDownloadRequest *request);
     void failed(QWebEngineDownloadRequest *request, const QString &engineReason);
     void stopFetching();
@@ -88,7 +83,7 @@ private:
     bool m_fetchingForUser = false;
     QMetaObject::Connection m_leaving;
     int m_copyNumber = 0;
-    QList<Copy> m_copies; // oldest first
+    QStringList m_copies; // their files, oldest first
     qint64 m_pageStartedLimit = pageStartedLimit;
     qint64 m_totalLimit = totalLimit;
 

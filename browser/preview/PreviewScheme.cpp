@@ -98,12 +98,6 @@ void PreviewScheme::unreserve(const QUrl &url)
     }
 }
 
-void PreviewScheme::withdraw(const QUrl &url)
-{
-    if (isPreview(url))
-        m_entries.remove(url.host().toLower());
-}
-
 QStringList PreviewScheme::searchWords(const QUrl &url) const
 {
     if (!isPreview(url))

@@ -33,8 +33,6 @@ public:
     // `documentName`; at the reserved host, if there is one. `source` is the
     // web address it was fetched from, if it was.
     QUrl publish(const QString &pdfPath, const QString &documentName, const QUrl &source = {});
-    // Lets go of a document: its address serves nothing any more.
-    void withdraw(const QUrl &url);
     // An address whose viewer waits for a document: the next one published
     // takes its host. A viewer loaded ahead is loaded there.
     QUrl reserve();

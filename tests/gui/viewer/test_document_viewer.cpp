@@ -451,6 +451,19 @@ void TestDocumentViewer::viewerLoadedAheadTakesTheNextDocument()
     QCOMPARE(m_site.requestCount(QStringLiteral("/results")), resultsFetched);
     QCOMPARE(m_site.requestCount(QStringLiteral("/recipes.pdf")), documentFetched + 1);
 
+    // Back to the results and somewhere new from there: Forward is that
+    // page's own, the document's no longer.
+    press(Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), results, 30000);
+    CHECKED(showPage(browser(), m_site.url(QStringLiteral("/landing?from=results"))));
+    waitForPageFocus(view());
+    press(Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), results, 30000);
+    waitForPageFocus(view());
+    press(Qt::Key_Right, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/landing?from=results")), 30000);
+    QVERIFY(!kept);
+
     // Anywhere else, nothing is loaded ahead.
     CHECKED(showPage(browser(), m_site.url(QStringLiteral("/landing"))));
     QVERIFY(!ahead->page());
