@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QWebEngineCertificateError>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
@@ -127,7 +128,9 @@ void WebPage::triggerAction(WebAction action, bool checked)
     case Reload:
     case ReloadAndBypassCache:
         userNavigates({});
-        m_userHistoryStep = true;
+        // Only a step that will be taken: a Back with nothing behind must not
+        // stand for a later one of the page's own.
+        m_userHistoryStep = action == Back ? history()->canGoBack() : action == Forward ? history()->canGoForward() : true;
         whenAnswered([this, action, checked] { QWebEnginePage::triggerAction(action, checked); });
         return;
     case OpenLinkInThisWindow: {
@@ -390,7 +393,7 @@ void WebPage::logIn(const QUrl &url, QAuthenticator *authenticator, const QStrin
 
 void WebPage::askDocumentPassword(const QString &name, bool wrong, std::function<void(const QString *)> answered)
 {
-    if (!m_area || (m_dialog && m_dialog->isOpen()) || (m_files && m_files->isOpen())) {
+    if (!isShown() || (m_dialog && m_dialog->isOpen()) || (m_files && m_files->isOpen())) {
         answered(nullptr);
         return;
     }
