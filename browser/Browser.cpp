@@ -1,5 +1,7 @@
 #include "browser/Browser.h"
 
+#include "browser/PageLife.h"
+
 #include "answers/Answers.h"
 
 #include "browser/area/BrowserArea.h"
@@ -9,6 +11,7 @@
 #include "browser/area/LoadingLine.h"
 #include "browser/print/PagePrinter.h"
 #include "browser/preview/PdfInPlace.h"
+#include "browser/preview/PreviewBars.h"
 #include "browser/preview/PreviewScheme.h"
 #include "browser/preview/DocumentViewer.h"
 #include "browser/preview/ViewerAhead.h"
@@ -29,7 +32,6 @@
 #include <QShortcut>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
-#include <QWebEngineLoadingInfo>
 #include <QWebEngineScriptCollection>
 
 #include <utility>
@@ -44,45 +46,44 @@ Browser::Browser(BrowserArea *area)
     RunFolders::removeLeftovers(QDir::tempPath(), QStringLiteral("quillora-print-"));
     m_profile = new PrivateProfile(this);
     m_userInput = new UserInput(area->view(), this);
+    m_life = new PageLife(area->view(), this);
     auto *previews = new PreviewScheme(m_profile);
     m_previews = previews;
     m_profile->installUrlSchemeHandler(PreviewScheme::name(), previews);
     m_downloads = new DownloadManager(m_profile, this);
+    // Below the page from the start, shown once it has something to show.
+    m_strip = new DownloadStrip(m_downloads);
+    m_area->addBar(m_strip, BrowserArea::BarPlace::Downloads);
+    // LibreOffice, for the previews and as the measure of the time the
+    // viewer loaded ahead may wait.
+    m_converter = new DocumentConverter(this);
+
     // The PDF the page goes to is shown, not saved.
     m_pdfInPlace = new PdfInPlace(area, previews, this);
-    m_downloads->setClaim([documents = m_pdfInPlace](QWebEngineDownloadRequest *request) { return documents->take(request); });
-    // The page's own document: not the user's doing, so nothing of theirs.
-    connect(m_pdfInPlace, &PdfInPlace::showRequested, this, [this](const QUrl &url) {
-        if (!handOver(url))
-            m_page->show(url);
+    m_downloads->setClaim([documents = QPointer<PdfInPlace>(m_pdfInPlace)](QWebEngineDownloadRequest *request) {
+        return documents && documents->take(request);
     });
-    // The strip shows the model from the first download on.
-    connect(m_downloads, &DownloadManager::downloadStarted, this, [this] {
-        if (m_strip)
-            return;
-        m_strip = new DownloadStrip(m_downloads);
-        m_area->addBar(m_strip, BrowserArea::BarPlace::Downloads);
-    });
-
-    m_preview = new DocumentPreview(area, m_downloads, previews, this);
-    // A preview loads as a search does: never under a question of the page.
-    connect(m_preview, &DocumentPreview::showRequested, this, [this](const QUrl &url) {
-        if (!handOver(url))
-            m_page->navigate(url);
-    });
-    m_viewer = new DocumentViewer(area->view(), previews, this);
-    // The viewer loaded ahead goes with LibreOffice, when that has had no
-    // work for its idle time, if not before.
-    DocumentConverter *converter = m_preview->converter();
-    m_ahead = new ViewerAhead(previews, [this] { return adopt(new WebPage(m_profile, this)); }, converter->idleTime(), this);
-    connect(converter, &DocumentConverter::helperEnded, m_ahead, &ViewerAhead::release);
-
-    usePage(new WebPage(m_profile, this));
+    connect(m_pdfInPlace, &PdfInPlace::showRequested, this, &Browser::showDocument);
     connect(m_pdfInPlace, &PdfInPlace::documentFailed, this,
             [this](const QUrl &address, const QString &heading, const QString &reason) {
                 if (m_page)
                     m_page->tellDocumentFailed(address, heading, reason);
             });
+
+    m_preview = new DocumentPreview(m_downloads, previews, m_converter, this);
+    m_previewBars = new PreviewBars(area, m_preview, m_downloads, this);
+    connect(m_preview, &DocumentPreview::showRequested, this, &Browser::showDocument);
+    // Escape ends a conversion only while one runs; otherwise it goes on.
+    area->addEscapeHandler(BrowserArea::EscapeStep::Conversion,
+                           [preview = QPointer<DocumentPreview>(m_preview)] { return preview && preview->cancelByUser(); });
+
+    m_viewer = new DocumentViewer(area->view(), previews, this);
+    // The viewer loaded ahead goes with LibreOffice, when that has had no
+    // work for its idle time, if not before.
+    m_ahead = new ViewerAhead(previews, [this] { return adopt(new WebPage(m_profile, this)); }, m_converter->idleTime(), this);
+    connect(m_converter, &DocumentConverter::helperEnded, m_ahead, &ViewerAhead::release);
+
+    usePage(new WebPage(m_profile, this));
     // A question of the page is the first thing Escape ends.
     area->addEscapeHandler(BrowserArea::EscapeStep::PageDialog, [this] { return m_page && m_page->endDialogs(); });
 
@@ -101,16 +102,62 @@ Browser::Browser(BrowserArea *area)
     addNavigation();
     addFindAndZoom();
     addDocumentViewer();
+    followPageLife();
 
     // A page may not fill the Downloads folder on its own: what the user did
     // not ask for (a link they pressed, "Save link") is counted, and asked
     // about from the second download on.
-    m_downloads->setUserStartedCheck(
-        [input = m_userInput](const QWebEngineDownloadRequest *request) { return input->takeDownload(request->url()); });
+    m_downloads->setUserStartedCheck([input = QPointer<UserInput>(m_userInput)](const QWebEngineDownloadRequest *request) {
+        return input && input->takeDownload(request->url());
+    });
 
     // The program never deletes its window; the engine must still see the
     // page go before the profile, and running downloads must not leave files.
     connect(qApp, &QApplication::aboutToQuit, this, &Browser::release);
+}
+
+// Everything that follows the page's life hears it from the one owner.
+void Browser::followPageLife()
+{
+    connect(m_life, &PageLife::userLeft, this, [this](const QUrl &target) {
+        // Somewhere new (not Back, Forward or Reload): the document that was
+        // Forward from here is no longer.
+        if (target.isValid() && m_forward && m_forward != m_page)
+            delete m_forward;
+    });
+    // What the last page was allowed or refused ends with it, and a
+    // conversion or a copy started there would take the user back.
+    connect(m_life, &PageLife::userLeft, m_downloads, &DownloadManager::userNavigated);
+    connect(m_life, &PageLife::userLeft, m_preview, &DocumentPreview::userLeft);
+    connect(m_life, &PageLife::userLeft, m_pdfInPlace, &PdfInPlace::userLeft);
+    connect(m_life, &PageLife::userLeft, m_previewBars, &PreviewBars::userLeft);
+
+    connect(m_life, &PageLife::shown, m_pdfInPlace, &PdfInPlace::shown);
+    connect(m_life, &PageLife::shown, m_preview, &DocumentPreview::shown);
+    connect(m_life, &PageLife::shown, m_previewBars, &PreviewBars::shown);
+    connect(m_life, &PageLife::shown, m_ahead, &ViewerAhead::pageShown);
+    connect(m_life, &PageLife::shown, m_find, &FindBar::pageChanged);
+    // The words of the results the user reads are marked in the documents
+    // found there.
+    connect(m_life, &PageLife::shown, m_previews, [previews = m_previews.data()](const QUrl &url) {
+        if (!PreviewScheme::isPreview(url))
+            previews->setSearchWords(DocumentKind::searchWords(url));
+    });
+
+    connect(m_life, &PageLife::inputWidgetChanged, m_area, &BrowserArea::inputWidgetChanged);
+    connect(m_life, &PageLife::inputWidgetChanged, m_zoom, [zoom = m_zoom](bool tookKeyboard) {
+        if (!tookKeyboard)
+            zoom->inputWidgetChanged();
+    });
+}
+
+// A copy of the program's own, an office document's or a PDF's, loads as a
+// search does (never under a question of the page), but it is no
+// navigation of the user's: what they asked for on the page stands.
+void Browser::showDocument(const QUrl &url)
+{
+    if (!handOver(url) && m_page)
+        m_page->show(url);
 }
 
 bool Browser::mayClose(QWidget *window) const
@@ -166,7 +213,7 @@ void Browser::addNavigation()
 
 void Browser::saveDocument(const QUrl &shown)
 {
-    if (!m_page || !m_previews || (m_preview && m_preview->pointAtOriginal(shown, m_strip)))
+    if (!m_page || !m_previews || (m_previewBars && m_previewBars->pointAtOriginal(shown, m_strip)))
         return;
     // A PDF result: the program's copy of its bytes, saved as any download
     // the user asks for, under the name it was shown with.
@@ -178,14 +225,13 @@ void Browser::saveDocument(const QUrl &shown)
 
 void Browser::addDocumentViewer()
 {
-    WebView *view = m_area->view();
     m_find->setDocumentFinder([viewer = m_viewer](const QString &text, bool backward) {
         return text.isEmpty() ? viewer->endFind() : viewer->find(text, backward);
     });
     connect(m_viewer, &DocumentViewer::found, m_find, &FindBar::showFound);
     m_zoom->setDocumentZoom([viewer = m_viewer](int step) { return viewer->zoom(step); });
     connect(m_viewer, &DocumentViewer::zoomed, m_zoom, &ZoomControl::showLevel);
-    connect(m_viewer, &DocumentViewer::shown, this, [this, view](const QUrl &, int, const QString &words) {
+    connect(m_viewer, &DocumentViewer::shown, this, [this](const QUrl &, int, const QString &words) {
         // Where the document came from: the page kept for Back, or the step
         // before it in the page's own history.
         if (m_ahead && m_page)
@@ -193,12 +239,9 @@ void Browser::addDocumentViewer()
         if (!words.isEmpty())
             m_find->keepText(words);
         // The keyboard goes to the document, unless the user has taken it
-        // out of the browser area meanwhile.
-        QWidget *focus = QApplication::focusWidget();
-        if (!focus || focus == view || view->isAncestorOf(focus) || (m_area->isAncestorOf(focus) && m_find->isHidden())) {
-            view->setFocus(Qt::OtherFocusReason);
+        // elsewhere meanwhile.
+        if (m_area->bringKeyboardToPage())
             m_viewer->focusDocument();
-        }
     });
     // A question of the page's, ended by Escape or by leaving, as its others.
     connect(m_viewer, &DocumentViewer::passwordNeeded, this, [this](const QUrl &, const QString &name, bool wrong) {
@@ -219,16 +262,6 @@ void Browser::navigate(const QUrl &url)
 {
     if (m_page)
         m_page->navigate(url);
-}
-
-void Browser::userNavigated()
-{
-    // What the last page was allowed or refused ends with it, and a
-    // conversion started there would take the user back.
-    if (m_downloads)
-        m_downloads->userNavigated();
-    if (m_preview)
-        m_preview->cancel();
 }
 
 void Browser::addFindAndZoom()
@@ -287,29 +320,6 @@ WebPage *Browser::adopt(WebPage *page)
         if (m_printer)
             m_printer->print();
     });
-    connect(page, &WebPage::userNavigated, this, [this, page](const QUrl &target) {
-        if (page != m_page)
-            return;
-        // Somewhere new (not Back, Forward or Reload): the document that was
-        // Forward from here is no longer.
-        if (target.isValid() && m_forward && m_forward != page)
-            delete m_forward;
-        userNavigated();
-    });
-    connect(page, &QWebEnginePage::loadingChanged, this, [this, page](const QWebEngineLoadingInfo &info) {
-        if (page != m_page)
-            return;
-        if (m_preview)
-            m_preview->pageLoadingChanged(info);
-        if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus)
-            return;
-        // The words of the results the user reads are marked in the
-        // documents found there.
-        if (m_previews && !PreviewScheme::isPreview(info.url()))
-            m_previews->setSearchWords(DocumentKind::searchWords(info.url()));
-        if (m_ahead)
-            m_ahead->pageShown(info.url());
-    });
     // Back from the first step of a document handed to a viewer loaded ahead
     // is the page it was opened from, and Forward from there the document
     // again.
@@ -318,34 +328,30 @@ WebPage *Browser::adopt(WebPage *page)
             return false;
         if (action == QWebEnginePage::Back && m_behind && !page->history()->canGoBack()) {
             m_forward = page;
-            WebPage *behind = m_behind;
-            m_behind = nullptr;
-            showPage(behind);
-            userNavigated();
-            if (m_ahead)
-                m_ahead->pageShown(behind->url());
+            showPage(std::exchange(m_behind, nullptr));
             return true;
         }
         // What was ahead in the page's own history before the document was
         // opened from it is behind the document now.
         if (action == QWebEnginePage::Forward && m_forward) {
             m_behind = page;
-            WebPage *forward = m_forward;
-            m_forward = nullptr;
-            showPage(forward);
-            userNavigated();
+            showPage(std::exchange(m_forward, nullptr));
             return true;
         }
         return false;
     });
     connect(page, &WebPage::saveDocumentRequested, this, &Browser::saveDocument);
-    connect(page, &WebPage::stuckOnLeaving, this, [this, page](const QUrl &target) {
-        if (page != m_page || page->isAnswering())
-            return;
-        // Its renderer goes with it, and the next page gets one of its own.
-        usePage(new WebPage(m_profile, this));
-        page->deleteLater();
-        m_page->navigate(target);
+    connect(page, &WebPage::stuckOnLeaving, this, [this, page = QPointer<WebPage>(page)](const QUrl &target) {
+        // Once the engine's call it is answering has returned, should the
+        // page be asking again right now.
+        page->whenAnswered([this, page, target] {
+            if (!page || page != m_page)
+                return;
+            // Its renderer goes with it, and the next page gets one of its own.
+            usePage(new WebPage(m_profile, this));
+            page->deleteLater();
+            m_page->navigate(target);
+        });
     });
     return page;
 }
@@ -356,6 +362,7 @@ void Browser::showPage(WebPage *page)
         m_page->leaveView();
     m_page = page;
     m_area->view()->setPage(page);
+    m_life->follow(page);
     if (m_linkBubble)
         m_linkBubble->follow(page);
     page->showIn(m_area, m_userInput);
@@ -388,6 +395,8 @@ void Browser::release()
     m_downloads->cancelAll();
     // Ends a running conversion and removes every converted document, and
     // every copy of a PDF shown.
+    delete m_previewBars;
+    m_previewBars = nullptr;
     delete m_preview;
     m_preview = nullptr;
     delete m_ahead;
@@ -398,6 +407,8 @@ void Browser::release()
     m_viewer = nullptr;
     delete m_pdfInPlace;
     m_pdfInPlace = nullptr;
+    delete m_converter;
+    m_converter = nullptr;
     delete m_strip;
     // A page that goes answers what it was still asked with nothing; the
     // printer would take that for a page to print, and the escape handlers

@@ -8,13 +8,16 @@
 #include <functional>
 
 class BrowserArea;
+class DocumentConverter;
 class DocumentPreview;
 class DocumentViewer;
 class DownloadManager;
 class FindBar;
 class LinkBubble;
+class PageLife;
 class PagePrinter;
 class PdfInPlace;
+class PreviewBars;
 class PreviewScheme;
 class QWebEngineProfile;
 class UserInput;
@@ -48,8 +51,12 @@ public:
     // first.
     bool mayClose(QWidget *window) const;
 
-    // Null until the first download starts.
+    // Hidden while it has nothing to show.
     DownloadStrip *downloadStrip() const { return m_strip; }
+    // The one listener to the life of the page shown, and what it says.
+    PageLife *pageLife() const { return m_life; }
+    // LibreOffice, converting office documents to be shown in place.
+    DocumentConverter *converter() const { return m_converter; }
     // Office documents the user clicks, shown in place.
     DocumentPreview *documentPreview() const { return m_preview; }
     // PDF documents shown from the program's own copy.
@@ -61,8 +68,9 @@ public:
     FindBar *findBar() const { return m_find; }
 
 private:
-    // Every page says it once, whichever page the area shows now.
-    void userNavigated();
+    void followPageLife();
+    // A copy of the program's own, shown in place.
+    void showDocument(const QUrl &url);
     // Loading, reloading, back and forward.
     void addNavigation();
     // Finding text, the hovered link's address, zooming.
@@ -84,11 +92,14 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     WebPage *m_page = nullptr;
     UserInput *m_userInput = nullptr;
+    PageLife *m_life = nullptr;
     // The view owns it, and an area may delete its view first.
     QPointer<PagePrinter> m_printer;
     DownloadManager *m_downloads = nullptr;
     QPointer<DownloadStrip> m_strip;
+    DocumentConverter *m_converter = nullptr;
     DocumentPreview *m_preview = nullptr;
+    PreviewBars *m_previewBars = nullptr;
     PdfInPlace *m_pdfInPlace = nullptr;
     DocumentViewer *m_viewer = nullptr;
     ViewerAhead *m_ahead = nullptr;

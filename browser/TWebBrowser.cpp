@@ -1,10 +1,10 @@
 #include "browser/TWebBrowser.h"
 
 #include "browser/Browser.h"
+#include "browser/PageLife.h"
 #include "browser/page/WebPage.h"
 #include "browser/area/WebView.h"
 
-#include <QEvent>
 #include <QWebEnginePage>
 #include <QUrl>
 
@@ -12,7 +12,12 @@ TWebBrowser::TWebBrowser(QWidget *parent)
     : BrowserArea(parent)
     , m_browser(new Browser(this))
 {
-    view()->installEventFilter(this);
+    // Only a new widget has a place to take; the old one may be in its
+    // destructor when it lets the keyboard go.
+    connect(m_browser->pageLife(), &PageLife::inputWidgetChanged, this, [this](bool tookKeyboard) {
+        if (!tookKeyboard)
+            keepFocusProxyInTabOrder();
+    });
 }
 
 // The engine must see the page go while its view is still there.
@@ -62,13 +67,6 @@ DownloadManager *TWebBrowser::downloads() const
 DownloadStrip *TWebBrowser::downloadStrip() const
 {
     return m_browser->downloadStrip();
-}
-
-bool TWebBrowser::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == view() && event->type() == QEvent::ChildPolished)
-        keepFocusProxyInTabOrder();
-    return BrowserArea::eventFilter(watched, event);
 }
 
 // The engine creates the widget that really takes the keyboard only once a

@@ -36,16 +36,13 @@ public:
     // Ctrl+P and the context menu's Print open the print dialog through it.
     PagePrinter *printer() const;
     DownloadManager *downloads() const;
-    // Null until the first download starts.
+    // Hidden while it has nothing to show.
     DownloadStrip *downloadStrip() const;
 
 signals:
     // The widget that really takes the keyboard has changed; the window puts
     // it at the browser's place in its tab order again.
     void focusTargetChanged();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void keepFocusProxyInTabOrder();

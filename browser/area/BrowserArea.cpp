@@ -25,47 +25,42 @@ BrowserArea::BrowserArea(QWidget *parent)
     m_column->addWidget(m_view, 1);
     setFocusProxy(m_view);
     m_view->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, &BrowserArea::followFocus);
 }
 
-// Taking down its children moves the focus; the area no longer follows it.
-BrowserArea::~BrowserArea()
-{
-    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
-}
+BrowserArea::~BrowserArea() = default;
 
-// The engine replaces the widget that takes the page's keys when a page of
-// another kind comes (a PDF, a preview, a page back from one), by Back,
-// Forward, Reload or the page's own doing. The old widget takes the focus
-// with it, to nothing or to the next control in the window. Where the user
-// did not move the keyboard out of the page meanwhile, it goes back to the
-// page.
-void BrowserArea::followFocus(QWidget *old, QWidget *now)
+// The engine's old input widget took the keyboard with it, to nothing or to
+// the next control in the window: where the user did not move it out of the
+// page meanwhile, it goes back to the page.
+void BrowserArea::inputWidgetChanged(bool tookKeyboard)
 {
-    if (now && (now == m_view || m_view->isAncestorOf(now))) {
-        m_keyboardInPage = true;
+    if (!tookKeyboard)
         return;
-    }
-    if (!m_keyboardInPage)
-        return;
-    // The window going to the background takes the focus from everything;
-    // it comes back with the window.
-    if (!isActiveWindow())
-        return;
-    // Lost to nothing in the active window: its widget went. Handed on to
-    // another control: only when the widget that had it was hidden.
-    const bool pageWidgetWent = !now || (old && !old->isVisible() && m_view->isAncestorOf(old));
-    if (!pageWidgetWent) {
-        m_keyboardInPage = false;
-        return;
-    }
+    QWidget *now = QApplication::focusWidget();
     QTimer::singleShot(0, this, [this, handedTo = QPointer<QWidget>(now), toNothing = !now] {
-        // Unless the user has put it somewhere since.
         QWidget *focus = QApplication::focusWidget();
         const bool unchanged = toNothing ? !focus : (handedTo && focus == handedTo);
-        if (unchanged && m_keyboardInPage && isActiveWindow())
+        if (unchanged && isActiveWindow())
             m_view->setFocus(Qt::OtherFocusReason);
     });
+}
+
+bool BrowserArea::bringKeyboardToPage()
+{
+    // Not from another part of the window, nor from a bar the user is
+    // typing or answering in.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && !focusIsInPage()) {
+        if (!isAncestorOf(focus))
+            return false;
+        for (const Bar &bar : std::as_const(m_bars)) {
+            if (bar.widget && (bar.place == BarPlace::Find || bar.place == BarPlace::PageDialog) && bar.widget->isVisible()
+                && bar.widget->isAncestorOf(focus))
+                return false;
+        }
+    }
+    m_view->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void BrowserArea::addBar(QWidget *bar, BarPlace place)

@@ -65,6 +65,14 @@ public:
     // last Escape so that the area can tell.
     static QWebEngineScript escapeRecorder();
 
+    // The engine replaced the widget that takes the page's keys; true when
+    // the old one took the keyboard with it.
+    void inputWidgetChanged(bool tookKeyboard);
+    // Something new to read in the page: the keyboard goes there, unless the
+    // user has it elsewhere in the window or in a bar they use. True when
+    // it went.
+    bool bringKeyboardToPage();
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -91,7 +99,6 @@ private:
     };
 
     bool offerEscape();
-    void followFocus(QWidget *old, QWidget *now);
     bool focusIsInPage() const;
     void placeOverlay(const Overlay &overlay) const;
     void placeOverlays() const;
@@ -103,7 +110,4 @@ private:
     QList<Escape> m_escapes;
     QList<Key> m_keys;
     bool m_escapeTakenOnPress = false;
-    // The keyboard was last put in the page, and the user has not moved it
-    // out since.
-    bool m_keyboardInPage = false;
 };

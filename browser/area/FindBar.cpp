@@ -72,13 +72,15 @@ FindBar::FindBar(QWebEngineView *view, QWidget *parent)
     connect(m_previous, &QToolButton::clicked, this, &FindBar::findPrevious);
     connect(m_next, &QToolButton::clicked, this, &FindBar::findNext);
     connect(done, &QToolButton::clicked, this, &FindBar::close);
-    // A new page has other matches, if any.
-    connect(m_view, &QWebEngineView::urlChanged, this, [this] {
-        ++m_searches;
-        m_result->clear();
-    });
     m_field->installEventFilter(this);
     hide();
+}
+
+// A new page has other matches, if any.
+void FindBar::pageChanged()
+{
+    ++m_searches;
+    m_result->clear();
 }
 
 void FindBar::reveal()

@@ -25,6 +25,8 @@ public:
     // The next match, or the previous one; opens the bar when it is closed.
     void findNext();
     void findPrevious();
+    // The view shows another page or document now.
+    void pageChanged();
 
     QLineEdit *field() const { return m_field; }
     QString result() const;

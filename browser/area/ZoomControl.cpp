@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
@@ -13,6 +15,10 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// Answers of the page waited for after a Ctrl+wheel before it counts as one
+// the page kept (a map that zooms itself, say).
+constexpr int answersAfterWheel = 4;
 
 bool same(qreal a, qreal b)
 {
@@ -42,8 +48,7 @@ ZoomControl::ZoomControl(QWebEngineView *view, QWidget *parent)
 
     // The engine zooms on Ctrl+wheel itself and says nothing; its widget
     // that takes the input is made and replaced as pages render.
-    view->installEventFilter(this);
-    watchInputWidget();
+    inputWidgetChanged();
 }
 
 const QList<qreal> &ZoomControl::levels()
@@ -114,12 +119,27 @@ void ZoomControl::showIfChanged()
     m_hide->start();
 }
 
-void ZoomControl::afterCtrlWheel()
+// The engine applies a Ctrl+wheel once the page has left the wheel to it.
+// A script run after the wheel has reached the page answers after that
+// (the page's answers come back in order), so each answer is a moment at
+// which the new level is known; a few of them cover a burst of wheel steps.
+void ZoomControl::afterCtrlWheel(int answersLeft)
 {
-    showIfChanged();
+    QWebEnginePage *page = m_view->page();
+    if (!page)
+        return;
+    page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                        [self = QPointer<ZoomControl>(this), answersLeft](const QVariant &) {
+                            if (!self)
+                                return;
+                            const qreal before = self->m_shown;
+                            self->showIfChanged();
+                            if (same(before, self->m_shown) && answersLeft > 1)
+                                self->afterCtrlWheel(answersLeft - 1);
+                        });
 }
 
-void ZoomControl::watchInputWidget()
+void ZoomControl::inputWidgetChanged()
 {
     QWidget *input = m_view->focusProxy();
     if (input == m_inputWidget)
@@ -133,13 +153,8 @@ void ZoomControl::watchInputWidget()
 
 bool ZoomControl::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && event->type() == QEvent::ChildPolished) {
-        watchInputWidget();
-    } else if (watched == m_inputWidget && event->type() == QEvent::Wheel
-               && (static_cast<QWheelEvent *>(event)->modifiers() & Qt::ControlModifier)) {
-        // The engine applies it a moment later.
-        for (const auto delay : {100ms, 300ms, 700ms})
-            QTimer::singleShot(delay, this, &ZoomControl::afterCtrlWheel);
-    }
+    if (watched == m_inputWidget && event->type() == QEvent::Wheel
+        && (static_cast<QWheelEvent *>(event)->modifiers() & Qt::ControlModifier))
+        afterCtrlWheel(answersAfterWheel);
     return QLabel::eventFilter(watched, event);
 }

@@ -30,6 +30,9 @@ public:
     void setDocumentZoom(DocumentZoom zoom) { m_documentZoom = std::move(zoom); }
     void showLevel(int percent);
 
+    // The engine replaced its input widget, where Ctrl+wheel arrives.
+    void inputWidgetChanged();
+
     // The levels the steps go through, as factors.
     static const QList<qreal> &levels();
 
@@ -38,9 +41,8 @@ protected:
 
 private:
     void setFactor(qreal factor);
-    void watchInputWidget();
     void showIfChanged();
-    void afterCtrlWheel();
+    void afterCtrlWheel(int answersLeft);
 
     QWebEngineView *m_view = nullptr;
     QPointer<QWidget> m_inputWidget;

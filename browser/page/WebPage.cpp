@@ -122,15 +122,20 @@ void WebPage::triggerAction(WebAction action, bool checked)
     switch (action) {
     case Back:
     case Forward:
+        // The user leaves this page whether the step is one of its history or
+        // another page of the browser's.
+        userNavigates({});
         if (m_historyEnd && m_historyEnd(action))
             return;
-        [[fallthrough]];
+        // Only a step that will be taken: a Back with nothing behind must not
+        // stand for a later one of the page's own.
+        m_userHistoryStep = action == Back ? history()->canGoBack() : history()->canGoForward();
+        whenAnswered([this, action, checked] { QWebEnginePage::triggerAction(action, checked); });
+        return;
     case Reload:
     case ReloadAndBypassCache:
         userNavigates({});
-        // Only a step that will be taken: a Back with nothing behind must not
-        // stand for a later one of the page's own.
-        m_userHistoryStep = action == Back ? history()->canGoBack() : action == Forward ? history()->canGoForward() : true;
+        m_userHistoryStep = true;
         whenAnswered([this, action, checked] { QWebEnginePage::triggerAction(action, checked); });
         return;
     case OpenLinkInThisWindow: {
@@ -196,6 +201,7 @@ void WebPage::userNavigates(const QUrl &target)
     // the old page can ask again until the new one replaces it.
     if (m_asked > 0 || m_quiet || m_answering > 0) {
         m_leaving = true;
+        m_stuck = false;
         m_startedSinceLeaving = false;
         m_leavingTo = target;
         m_askedWhileLeaving = 0;
@@ -211,6 +217,7 @@ void WebPage::rearmIfArrived(const QUrl &url, bool finished)
         return;
     if ((m_leavingTo.isValid() && url == m_leavingTo) || (finished && m_startedSinceLeaving)) {
         m_leaving = false;
+        m_stuck = false;
         m_asked = 0;
         m_quiet = false;
     }

@@ -54,6 +54,9 @@ public:
     // One of the engine's calls into the page is waiting for an answer: the
     // page must not be deleted now.
     bool isAnswering() const { return m_answering > 0; }
+    // Runs `step` now, or, ending the page's questions, once the engine's
+    // call into the page has returned (from the event loop then).
+    void whenAnswered(std::function<void()> step);
 
     // How to print when the page asks to and the user agrees; without one,
     // a page's window.print() does nothing.
@@ -115,7 +118,6 @@ private:
                            const QString &defaultText = {});
     bool mayAsk() const;
     bool isShown() const;
-    void whenAnswered(std::function<void()> step);
     void runAfterAnswer();
     void userNavigates(const QUrl &target);
     void rearmIfArrived(const QUrl &url, bool finished);

@@ -2,40 +2,37 @@
 
 #include "preview/DocumentConverter.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
-class BrowserArea;
+#include <optional>
+
 class Download;
 class DownloadManager;
-class DownloadStrip;
 class PreviewScheme;
-class QFrame;
-class QLabel;
-class QProgressBar;
-class QTimer;
-class QToolButton;
-class QUrl;
-class QWebEngineLoadingInfo;
-class QWebEngineView;
-class QWidget;
 
-// Shows an office document the user clicked in the browser area, once it is
-// saved: the converter turns it into PDF and the view shows that in the
-// program's document viewer, with a bar naming the original with Open and Show
-// in folder. While it converts, a bar says so with the
-// seconds so far. Downloads a page starts on its own are only saved.
-//
-// Its bars go in the area's place for previews, by the page.
+// Which saved documents are shown in place, and their conversions: an office
+// document the user clicked is converted to PDF once it is saved, published
+// through the scheme, and shown in the program's viewer. Downloads a page
+// starts on its own are only saved. Nothing here is a widget: the bars that
+// tell of it (PreviewBars) hear its signals.
 class DocumentPreview : public QObject
 {
     Q_OBJECT
 
 public:
-    DocumentPreview(BrowserArea *area, DownloadManager *downloads, PreviewScheme *scheme, QObject *parent = nullptr);
+    // The saved file a preview is of.
+    struct Original {
+        QString path;
+        QString name;
+    };
+
+    // The converter is the browser's, and outlives this.
+    DocumentPreview(DownloadManager *downloads, PreviewScheme *scheme, DocumentConverter *converter,
+                    QObject *parent = nullptr);
     ~DocumentPreview() override;
 
     DocumentConverter *converter() const { return m_converter; }
@@ -43,62 +40,48 @@ public:
     // Ends a running conversion, and forgets the documents still coming;
     // false when no conversion ran.
     bool cancel();
-    // The user's Cancel or Escape: the bar says so, with the saved file.
+    // The user's Cancel or Escape: told with the saved file.
     bool cancelByUser();
-    // The preview shown at `url` is to be saved: its original already is,
-    // in Downloads, and the strip points at it. False for any other address.
-    bool pointAtOriginal(const QUrl &url, DownloadStrip *strip);
-    // What the shown page loads. A page loading since the click is where the
-    // user is now: the preview would take them away from it.
-    void pageLoadingChanged(const QWebEngineLoadingInfo &info);
+    // The saved file the preview shown at `url` is of.
+    std::optional<Original> originalOf(const QUrl &url) const;
+
+    // The user went elsewhere: a conversion started before would take them
+    // back, and what is still coming is only saved.
+    void userLeft();
+    // The view shows `url`: results for office documents get LibreOffice
+    // ready while the user reads them.
+    void shown(const QUrl &url);
 
 signals:
+    void conversionStarted(const DocumentPreview::Original &original);
+    // Done, failed or cancelled.
+    void conversionEnded();
     // A converted document is ready to be shown at `url`.
     void showRequested(const QUrl &url);
-    void previewFailed(const QString &message);
+    void previewFailed(const QString &message, const DocumentPreview::Original &original);
+    void cancelledByUser(const DocumentPreview::Original &original);
+    // Once a run: a document would have been previewed, but previews are
+    // not to be had here.
+    void unavailable(DocumentConverter::Availability availability, const QString &reason);
 
 private:
-    struct Original {
-        QString path;
-        QString name;
-    };
-
     void considerDownload(Download *download);
     void downloadFinished(Download *download, const QString &extension);
     void converted(DocumentConverter::Ticket ticket, const QString &pdfPath);
     void failed(DocumentConverter::Ticket ticket, const QString &reason);
     void tellFailed(const QString &reason);
-    void showForUrl(const QUrl &url);
-    void showBar(const QString &text, const Original &original);
-    void hideProgress();
-    void tellOnce(DocumentConverter::Availability availability);
-    void updateSeconds();
-    QWidget *placeBar(QFrame *bar);
 
-    QPointer<QWebEngineView> m_view;
-    QPointer<BrowserArea> m_area;
     QPointer<DownloadManager> m_downloads;
-    PreviewScheme *m_scheme = nullptr;
-    DocumentConverter *m_converter = nullptr;
+    QPointer<PreviewScheme> m_scheme;
+    QPointer<DocumentConverter> m_converter;
 
     DocumentConverter::Ticket m_ticket = 0;
-    // Counts cancels: a download still coming is previewed only if none came
-    // since it started.
+    // Counts what ended the documents coming: a download still coming is
+    // previewed only if nothing did since it started.
     quint64 m_wanted = 0;
     Original m_converting;
-    Original m_shown;
     QHash<QString, Original> m_originals; // by preview host
-    QElapsedTimer m_sinceClick;
-    QTimer *m_tick = nullptr;
+    // The last page of the web the view showed.
+    QUrl m_shownPage;
     bool m_told = false;
-
-    QPointer<QWidget> m_progress;
-    QLabel *m_progressText = nullptr;
-    QLabel *m_seconds = nullptr;
-    QPointer<QWidget> m_bar;
-    QLabel *m_barText = nullptr;
-    QToolButton *m_open = nullptr;
-    QToolButton *m_showInFolder = nullptr;
-    QPointer<QWidget> m_note;
-    QLabel *m_noteText = nullptr;
 };

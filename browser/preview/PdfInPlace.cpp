@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineDownloadRequest>
-#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -76,7 +75,6 @@ bool PdfInPlace::take(QWebEngineDownloadRequest *request)
         && request->state() == QWebEngineDownloadRequest::DownloadRequested) {
         QWebEngineDownloadRequest *lost = m_fetching;
         m_fetching = nullptr;
-        disconnect(m_leaving);
         m_slow->stop();
         if (m_bar)
             m_bar->hide();
@@ -93,8 +91,14 @@ bool PdfInPlace::take(QWebEngineDownloadRequest *request)
     auto *page = qobject_cast<WebPage *>(request->page());
     if (!page || page != m_view->page() || page->lastMainFrameTarget() != request->url())
         return false;
-    stopFetching();
     const bool forUser = page->lastMainFrameByUser();
+    // The user's document goes on coming: the page's own is not shown over
+    // it, nor saved in its place.
+    if (m_fetching && m_fetchingForUser && !forUser) {
+        request->cancel();
+        return true;
+    }
+    stopFetching();
     const qint64 limit = forUser ? m_totalLimit : m_pageStartedLimit;
     // Known too large before a byte is written: nothing is.
     if (request->totalBytes() > limit) {
@@ -118,11 +122,6 @@ bool PdfInPlace::take(QWebEngineDownloadRequest *request)
     connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, ended);
     connect(request, &QWebEngineDownloadRequest::stateChanged, this, ended);
     connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this, request] { received(request); });
-    // A page the view goes to meanwhile is where the user is now.
-    m_leaving = connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-            stopFetching();
-    });
     makeRoom(std::max<qint64>(request->totalBytes(), 0));
     request->accept();
     m_slow->start();
@@ -220,10 +219,22 @@ bool PdfInPlace::stop()
     return true;
 }
 
+void PdfInPlace::userLeft()
+{
+    stopFetching();
+}
+
+void PdfInPlace::shown(const QUrl &url)
+{
+    // The page went to another page of its own meanwhile: its document
+    // would cover that. One the user asked for still comes.
+    if (m_fetching && !m_fetchingForUser && !PreviewScheme::isPreview(url))
+        stopFetching();
+}
+
 void PdfInPlace::fetched(QWebEngineDownloadRequest *request)
 {
     m_fetching = nullptr;
-    disconnect(m_leaving);
     m_slow->stop();
     if (m_bar)
         m_bar->hide();
@@ -260,7 +271,6 @@ void PdfInPlace::stopFetching()
         m_bar->hide();
     if (!request)
         return;
-    disconnect(m_leaving);
     emit fetchEnded();
     const QString path = pathOf(request);
     request->disconnect(this);

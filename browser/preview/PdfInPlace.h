@@ -53,6 +53,11 @@ public:
     qint64 bytesOnDisk() const;
     // Where the copies are written, in the temporary folder.
     QString folder() const { return m_folder.path(); }
+    // The user went elsewhere: the document still coming is not theirs any
+    // more.
+    void userLeft();
+    // The view shows `url` now.
+    void shown(const QUrl &url);
     // Other bounds than the program's (tests keep their documents small).
     void setLimits(qint64 pageStarted, qint64 total);
 
@@ -81,7 +86,6 @@ private:
     RunFolders::Held m_held;
     QPointer<QWebEngineDownloadRequest> m_fetching;
     bool m_fetchingForUser = false;
-    QMetaObject::Connection m_leaving;
     int m_copyNumber = 0;
     QStringList m_copies; // their files, oldest first
     qint64 m_pageStartedLimit = pageStartedLimit;

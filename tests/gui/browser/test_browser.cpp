@@ -291,7 +291,7 @@ void TestBrowser::stripShowsProgressThenOpensTheFile()
     const QRect panel = Form1->Panel3->geometry();
     const QRect outer = Form1->Panel4->geometry();
     QCOMPARE(browser()->geometry(), Form1->Panel3->rect());
-    QVERIFY(!Form1->findChild<DownloadStrip *>());
+    QVERIFY(Form1->findChild<DownloadStrip *>()->isHidden());
 
     // Two downloads of the same name at once: the second must not take the
     // name the first holds while neither is finished.
@@ -423,7 +423,7 @@ void TestBrowser::pdfIsShownInTheView()
         30000);
     screenshot(QStringLiteral("pdf"));
     QVERIFY(browser()->downloads()->downloads().isEmpty());
-    QVERIFY(!Form1->findChild<DownloadStrip *>());
+    QVERIFY(Form1->findChild<DownloadStrip *>()->isHidden());
     QCOMPARE(folderEntries(m_folder), QStringList{});
 }
 

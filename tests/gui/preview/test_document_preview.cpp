@@ -148,6 +148,8 @@ private slots:
     void slowConversionIsCancelled_data();
     void slowConversionIsCancelled();
     void documentAPageStartsIsOnlySaved();
+    void secondDocumentClickedWhileTheFirstConverts();
+    void pagesOwnDownloadLeavesTheUsersPreview();
     void onlyWhatTheUserPressedIsPreviewed_data();
     void onlyWhatTheUserPressedIsPreviewed();
     void linkFromTheMenuIsTheUsers_data();
@@ -237,7 +239,7 @@ void TestDocumentPreview::initTestCase()
     const QByteArray wordType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
     m_site.route(QStringLiteral("/docs/evil.docx"), {wordType, report});
     for (const char *name : {"meta-refresh-download.html", "hidden-frame-download.html", "cookie-button.html",
-                             "keydown-downloads.html"}) {
+                             "keydown-downloads.html", "download-after-click.html"}) {
         QFile page(QFINDTESTDATA(QStringLiteral("../../fixtures/pages/") + QLatin1String(name)));
         QVERIFY2(page.open(QIODevice::ReadOnly), name);
         m_site.route(QStringLiteral("/pages/") + QLatin1String(name), {"text/html", page.readAll()});
@@ -255,6 +257,15 @@ void TestDocumentPreview::initTestCase()
     slow.delayMs = 7000;
     m_site.route(QStringLiteral("/slow/report.docx"), slow);
     m_site.route(QStringLiteral("/link-slow"), {"text/html", fullPageLink("/slow/report.docx")});
+    // Two documents side by side; the second comes half, then the rest
+    // when the test says.
+    m_site.route(QStringLiteral("/held/tides.xlsx"), {documents[2].type, contents(fixture(QStringLiteral("tides.xlsx"))),
+                                                      LoopbackSite::Delivery::Held});
+    m_site.route(QStringLiteral("/two-documents"),
+        {"text/html",
+            "<!doctype html><title>Two</title><body style=\"margin:0\">"
+            "<a href=\"/docs/report.docx\" style=\"position:fixed;left:0;top:0;width:50%;height:100%;background:#cde\">one</a>"
+            "<a download href=\"/held/tides.xlsx\" style=\"position:fixed;right:0;top:0;width:50%;height:100%;background:#edc\">two</a>"});
     m_folder = DownloadManager::downloadFolder();
 }
 
@@ -356,7 +367,8 @@ void TestDocumentPreview::usePreview(const QString &name, const QString &phrase)
     // Named as the original, wherever the viewer shows it.
     QTRY_COMPARE_WITH_TIMEOUT(view()->title(), name, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(visible("previewBar"), 60000);
-    QCOMPARE(named<QLabel>("previewBarText")->text(), QStringLiteral("Preview of ") + name);
+    // Once the viewer's page has come: the bar may still name the one before.
+    QTRY_COMPARE_WITH_TIMEOUT(named<QLabel>("previewBarText")->text(), QStringLiteral("Preview of ") + name, 60000);
     // Named for a screen reader as it reads: what it says, what its buttons do.
     QCOMPARE(named<QWidget>("previewBar")->accessibleName(), QStringLiteral("Preview of ") + name);
     QCOMPARE(named<QToolButton>("previewOpenButton")->accessibleName(), QStringLiteral("Open ") + name);
@@ -835,6 +847,46 @@ void TestDocumentPreview::documentAPageStartsIsOnlySaved()
     QVERIFY(!preview()->isConverting());
     QVERIFY(!visible("previewProgress"));
     QVERIFY(!visible("previewBar"));
+}
+
+// Showing the first is no step of the user's: the second (a link that asks
+// for a download, so that it does not end the first's conversion), still
+// coming when the first appears, is previewed in its turn.
+void TestDocumentPreview::secondDocumentClickedWhileTheFirstConverts()
+{
+    CHECKED(openWindow());
+    CHECKED(loadPage(QStringLiteral("/two-documents")));
+    const QWidget *input = view()->focusProxy();
+    clickOn(view()->focusProxy(), QPoint(input->width() / 4, input->height() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(preview()->isConverting(), 120000);
+    clickOn(view()->focusProxy(), QPoint(input->width() * 3 / 4, input->height() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->downloads()->downloads().size() == 2, 60000);
+    Download *second = browser()->downloads()->downloads().last();
+    QVERIFY(second->isUserStarted());
+    CHECKED(usePreview(QStringLiteral("report.docx"), QStringLiteral("Orchard harvest")));
+    QVERIFY(second->isRunning());
+    m_lastPdf.clear();
+    m_site.releaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(second->state() == Download::State::Completed, 60000);
+    CHECKED(usePreview(QStringLiteral("tides.xlsx"), QStringLiteral("Tide table")));
+}
+
+// The page starting a download of its own after the user's click changes
+// nothing of the user's: their document is previewed, the page's only saved.
+void TestDocumentPreview::pagesOwnDownloadLeavesTheUsersPreview()
+{
+    CHECKED(openWindow());
+    CHECKED(loadPage(QStringLiteral("/pages/download-after-click.html")));
+    clickOn(view()->focusProxy());
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->downloads()->downloads().size() == 2
+            && browser()->downloads()->downloads().last()->state() == Download::State::Completed,
+        120000);
+    const QList<Download *> downloads = browser()->downloads()->downloads();
+    QCOMPARE(downloads.first()->fileName(), QStringLiteral("report.docx"));
+    QVERIFY(downloads.first()->isUserStarted());
+    QCOMPARE(downloads.last()->fileName(), QStringLiteral("evil.docx"));
+    QVERIFY(!downloads.last()->isUserStarted());
+    CHECKED(usePreview(QStringLiteral("report.docx"), QStringLiteral("Orchard harvest")));
 }
 
 void TestDocumentPreview::onlyWhatTheUserPressedIsPreviewed_data()
