@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QUrl>
 
 TWebBrowser::TWebBrowser(QWidget *parent)
@@ -13,6 +14,10 @@ TWebBrowser::TWebBrowser(QWidget *parent)
     , m_browser(new Browser(this))
 {
     view()->installEventFilter(this);
+    const QWebEngineSettings *settings = page()->settings();
+    QFont text(settings->fontFamily(QWebEngineSettings::StandardFont));
+    text.setPixelSize(settings->fontSize(QWebEngineSettings::DefaultFontSize));
+    view()->setPageTextFont(text);
 }
 
 // The engine must see the page go while its view is still there.

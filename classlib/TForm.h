@@ -52,8 +52,20 @@ public:
 
     QMargins frameMargins() const { return m_frameMargins; }
 
-    // Resizes the window so that its client area gets the given size.
+    // Resizes the window so that its client area gets the given size, or
+    // the smallest it may have.
     void setClientSize(const QSize &size);
+
+    // The window never gets smaller than the frame and the controls need,
+    // whoever asks for its size (the user's drag, the window manager, the
+    // program): minimumClientSize() inside the frame, and the frame's own
+    // minimumFrameSize(). It is worked out again whenever what it rests on
+    // changes (a control's size hint, the frame, the frame's roll state);
+    // this works it out now.
+    void updateMinimumSize();
+    // The smallest client area at which every control is whole. The form
+    // places its controls itself, so only it can tell; none by default.
+    virtual QSize minimumClientSize() const { return {0, 0}; }
 
     // Called once the window description has been built: moves the controls
     // into the client area, lets components resolve their references, then
@@ -77,6 +89,7 @@ signals:
     void OnResize(QObject *Sender);
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
