@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -97,6 +99,8 @@ void TForm::updateMinimumSize()
             smallest.setHeight(m_frameMargins.top() + m_frameMargins.bottom());
         smallest = smallest.expandedTo(m_frame->minimumFrameSize());
     }
+    if (const QScreen *shownOn = screen())
+        smallest = smallest.boundedTo(shownOn->availableGeometry().size());
     // Qt itself holds the window to it: a resize by the program is bounded,
     // and the window manager is told, for the user's drag and for requests
     // of other programs.
@@ -294,10 +298,23 @@ void TForm::showEvent(QShowEvent *event)
     if (event->spontaneous() || m_shown)
         return;
     m_shown = true;
-    // Fonts and styles are settled by now.
-    updateMinimumSize();
+    // Fonts and styles are settled by now, and the window has its screen.
+    if (QWindow *handle = windowHandle()) {
+        connect(handle, &QWindow::screenChanged, this, &TForm::followScreen);
+        followScreen(handle->screen());
+    } else {
+        updateMinimumSize();
+    }
     TApplication::Dispatch([this] { emit OnShow(this); });
     focusActiveControl();
+}
+
+void TForm::followScreen(QScreen *screen)
+{
+    disconnect(m_screenRoom);
+    if (screen)
+        m_screenRoom = connect(screen, &QScreen::availableGeometryChanged, this, &TForm::updateMinimumSize);
+    updateMinimumSize();
 }
 
 void TForm::resizeEvent(QResizeEvent *event)

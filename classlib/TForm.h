@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QScreen;
+
 // A top-level window whose controls live in a client area. Without a frame
 // the client area is the whole widget; a skin engine puts a TFormFrame
 // around it with setFrame(), so control positions and the client size are
@@ -61,7 +63,8 @@ public:
     // program): minimumClientSize() inside the frame, and the frame's own
     // minimumFrameSize(). It is worked out again whenever what it rests on
     // changes (a control's size hint, the frame, the frame's roll state);
-    // this works it out now.
+    // this works it out now. Never more than the screen has room for: there
+    // the caption buttons stay in reach, whatever the controls need.
     void updateMinimumSize();
     // The smallest client area at which every control is whole. The form
     // places its controls itself, so only it can tell; none by default.
@@ -99,6 +102,7 @@ private:
     bool isFrameWidget(QWidget *widget) const;
     void watchForAddedControls(QWidget *widget);
     void focusActiveControl();
+    void followScreen(QScreen *screen);
 
     QWidget *m_client = nullptr;
     QList<QPointer<QWidget>> m_tabOrder;
@@ -108,6 +112,7 @@ private:
     QString m_activeControl;
     bool m_reapplyPending = false;
     QMargins m_frameMargins;
+    QMetaObject::Connection m_screenRoom;
     QRect m_restoredBounds;
     TWindowState m_initialState = wsNormal;
     bool m_created = false;
