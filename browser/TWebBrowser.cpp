@@ -6,6 +6,7 @@
 #include "browser/area/WebView.h"
 
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QUrl>
 
 TWebBrowser::TWebBrowser(QWidget *parent)
@@ -18,6 +19,10 @@ TWebBrowser::TWebBrowser(QWidget *parent)
         if (!tookKeyboard)
             keepFocusProxyInTabOrder();
     });
+    const QWebEngineSettings *settings = page()->settings();
+    QFont text(settings->fontFamily(QWebEngineSettings::StandardFont));
+    text.setPixelSize(settings->fontSize(QWebEngineSettings::DefaultFontSize));
+    view()->setPageTextFont(text);
 }
 
 // The engine must see the page go while its view is still there.

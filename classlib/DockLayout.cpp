@@ -54,10 +54,65 @@ QSize DockLayout::sizeHint() const
     return minimumSize();
 }
 
+namespace {
+
+// A control's smallest size as Qt's own layouts take it: its minimum size
+// hint, unless it was given a minimum of its own.
+QSize smallestOf(const QWidget *widget)
+{
+    QSize size = widget->minimumSizeHint().expandedTo(QSize(0, 0));
+    if (widget->minimumWidth() > 0)
+        size.setWidth(widget->minimumWidth());
+    if (widget->minimumHeight() > 0)
+        size.setHeight(widget->minimumHeight());
+    return size.boundedTo(widget->maximumSize());
+}
+
+} // namespace
+
 QSize DockLayout::minimumSize() const
 {
-    // The window decides every size; docked controls never push back.
-    return {0, 0};
+    // Worked out from the inside out, the reverse of doLayout(): what the
+    // client needs, then each side around what is inside it. A side control
+    // keeps its own extent across its side and needs its smallest along it.
+    // The parent's size is still only ever set from outside (no constraint);
+    // this is what a window that must keep its controls whole asks of it.
+    // Controls count unless hidden on purpose, so that this holds before the
+    // parent is first shown too.
+    const QWidget *parent = parentWidget();
+    auto counts = [parent](const QWidget *widget, Align align) {
+        return widget && widget->isVisibleTo(parent) && alignOf(widget) == align;
+    };
+    QSize need(0, 0);
+    for (QLayoutItem *item : std::as_const(m_items)) {
+        if (counts(item->widget(), alClient))
+            need = need.expandedTo(smallestOf(item->widget()));
+    }
+    for (Align side : {alRight, alLeft, alBottom, alTop}) {
+        for (auto it = m_items.crbegin(); it != m_items.crend(); ++it) {
+            const QWidget *widget = (*it)->widget();
+            if (!counts(widget, side))
+                continue;
+            const QSize smallest = smallestOf(widget);
+            if (side == alTop || side == alBottom)
+                need = QSize(std::max(need.width(), smallest.width()), need.height() + widget->height());
+            else
+                need = QSize(need.width() + widget->width(), std::max(need.height(), smallest.height()));
+        }
+    }
+    need = need.grownBy(contentsMargins());
+    // A control left where it is must fit whole where it is. Its place is
+    // in the parent's own coordinates, which include the parent's margins;
+    // whoever asks adds those to what this returns.
+    const QMargins around = parent ? parent->contentsMargins() : QMargins();
+    for (QLayoutItem *item : std::as_const(m_items)) {
+        if (!counts(item->widget(), alNone))
+            continue;
+        const QRect placed = item->widget()->geometry();
+        need = need.expandedTo(QSize(placed.right() + 1 - around.left() - around.right(),
+                                     placed.bottom() + 1 - around.top() - around.bottom()));
+    }
+    return need;
 }
 
 void DockLayout::setGeometry(const QRect &rect)

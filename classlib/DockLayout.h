@@ -6,7 +6,9 @@
 // Docks the widgets of a parent by each one's "Align" property: alTop and
 // alBottom take their own height along that side, alClient fills what is
 // left, alNone and alCustom (or no property) are left where they are.
-// Items are taken in the order they were added, within each alignment.
+// Items are taken in the order they were added, within each alignment. Its
+// minimum is what the parent needs for every control to be whole; it never
+// sets the parent's size itself.
 class DockLayout : public QLayout
 {
     Q_OBJECT

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -82,10 +84,28 @@ void TForm::setFrame(TFormFrame *frame)
     const QSize client = m_client->size();
     m_frame = frame;
     m_frameMargins = frame ? frame->frameMargins() : QMargins();
+    updateMinimumSize();
     if (isVisible())
         placeClientArea();
     else
         setClientSize(client);
+}
+
+void TForm::updateMinimumSize()
+{
+    QSize smallest = minimumClientSize().expandedTo(QSize(0, 0)).grownBy(m_frameMargins);
+    if (m_frame) {
+        if (!m_frame->showsClientArea())
+            smallest.setHeight(m_frameMargins.top() + m_frameMargins.bottom());
+        smallest = smallest.expandedTo(m_frame->minimumFrameSize());
+    }
+    if (const QScreen *shownOn = screen())
+        smallest = smallest.boundedTo(shownOn->availableGeometry().size());
+    // Qt itself holds the window to it: a resize by the program is bounded,
+    // and the window manager is told, for the user's drag and for requests
+    // of other programs.
+    if (smallest != minimumSize())
+        setMinimumSize(smallest);
 }
 
 void TForm::setClientSize(const QSize &size)
@@ -121,6 +141,7 @@ void TForm::DoCreate()
     m_client->raise();
     for (TComponent *component : findChildren<TComponent *>(Qt::FindDirectChildrenOnly))
         component->Loaded();
+    updateMinimumSize();
     placeClientArea();
     emit OnCreate(this);
 }
@@ -209,8 +230,21 @@ void TForm::watchForAddedControls(QWidget *widget)
         child->installEventFilter(this);
 }
 
+bool TForm::event(QEvent *event)
+{
+    // The frame's widgets are the form's own children: a change of their
+    // size hints (a longer caption, say) is posted to the form.
+    if (event->type() == QEvent::LayoutRequest && m_created)
+        updateMinimumSize();
+    return QWidget::event(event);
+}
+
 bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // A control whose size hint changed tells the area it sits in; the
+    // client area has no layout of its own, so it is the form that listens.
+    if (watched == m_client && event->type() == QEvent::LayoutRequest && m_created)
+        updateMinimumSize();
     if (event->type() == QEvent::ChildAdded && m_created) {
         auto *child = static_cast<QChildEvent *>(event)->child();
         if (child->isWidgetType()) {
@@ -264,8 +298,23 @@ void TForm::showEvent(QShowEvent *event)
     if (event->spontaneous() || m_shown)
         return;
     m_shown = true;
+    // Fonts and styles are settled by now, and the window has its screen.
+    if (QWindow *handle = windowHandle()) {
+        connect(handle, &QWindow::screenChanged, this, &TForm::followScreen);
+        followScreen(handle->screen());
+    } else {
+        updateMinimumSize();
+    }
     TApplication::Dispatch([this] { emit OnShow(this); });
     focusActiveControl();
+}
+
+void TForm::followScreen(QScreen *screen)
+{
+    disconnect(m_screenRoom);
+    if (screen)
+        m_screenRoom = connect(screen, &QScreen::availableGeometryChanged, this, &TForm::updateMinimumSize);
+    updateMinimumSize();
 }
 
 void TForm::resizeEvent(QResizeEvent *event)

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QScreen;
+
 // A top-level window whose controls live in a client area. Without a frame
 // the client area is the whole widget; a skin engine puts a TFormFrame
 // around it with setFrame(), so control positions and the client size are
@@ -52,8 +54,21 @@ public:
 
     QMargins frameMargins() const { return m_frameMargins; }
 
-    // Resizes the window so that its client area gets the given size.
+    // Resizes the window so that its client area gets the given size, or
+    // the smallest it may have.
     void setClientSize(const QSize &size);
+
+    // The window never gets smaller than the frame and the controls need,
+    // whoever asks for its size (the user's drag, the window manager, the
+    // program): minimumClientSize() inside the frame, and the frame's own
+    // minimumFrameSize(). It is worked out again whenever what it rests on
+    // changes (a control's size hint, the frame, the frame's roll state);
+    // this works it out now. Never more than the screen has room for: there
+    // the caption buttons stay in reach, whatever the controls need.
+    void updateMinimumSize();
+    // The smallest client area at which every control is whole. The form
+    // places its controls itself, so only it can tell; none by default.
+    virtual QSize minimumClientSize() const { return {0, 0}; }
 
     // Called once the window description has been built: moves the controls
     // into the client area, lets components resolve their references, then
@@ -77,6 +92,7 @@ signals:
     void OnResize(QObject *Sender);
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -86,6 +102,7 @@ private:
     bool isFrameWidget(QWidget *widget) const;
     void watchForAddedControls(QWidget *widget);
     void focusActiveControl();
+    void followScreen(QScreen *screen);
 
     QWidget *m_client = nullptr;
     QList<QPointer<QWidget>> m_tabOrder;
@@ -95,6 +112,7 @@ private:
     QString m_activeControl;
     bool m_reapplyPending = false;
     QMargins m_frameMargins;
+    QMetaObject::Connection m_screenRoom;
     QRect m_restoredBounds;
     TWindowState m_initialState = wsNormal;
     bool m_created = false;

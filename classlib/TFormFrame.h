@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMargins>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -23,4 +24,12 @@ public:
     virtual QList<QWidget *> frameWidgets() const = 0;
     // Lays the frame's widgets out over `bounds`, the form's whole rectangle.
     virtual void placeFrame(const QRect &bounds) = 0;
+
+    // The smallest size of the whole window at which the frame itself (its
+    // caption, its buttons) is whole. A frame whose needs change calls the
+    // form's updateMinimumSize().
+    virtual QSize minimumFrameSize() const { return {}; }
+    // Whether the client area is in view: a frame may roll the window up to
+    // itself, and the window may then be as small as the frame alone.
+    virtual bool showsClientArea() const { return true; }
 };

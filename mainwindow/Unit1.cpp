@@ -56,6 +56,15 @@ void TForm1::applySizingRule()
     Panel4->setWidth(ClientWidth() - 20);
 }
 
+QSize TForm1::minimumClientSize() const
+{
+    // The panel's smallest is every search control whole, the band's height
+    // and a few lines of the page below it; the margins come on top.
+    if (!Panel4)
+        return {0, 0};
+    return Panel4->minimumSizeHint().expandedTo(QSize(0, 0)) + QSize(20, 20);
+}
+
 void TForm1::focusKeywordBox()
 {
     // Selected, so that typing replaces the text; already in the box, the

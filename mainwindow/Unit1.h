@@ -51,6 +51,10 @@ public slots:
     void FormShow(QObject *Sender);
     void Edit1KeyDown(QObject *Sender, quint16 &Key, TShiftState Shift);
 
+public:
+    // The outer panel's smallest, within the margin the sizing rule keeps.
+    QSize minimumClientSize() const override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

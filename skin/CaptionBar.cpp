@@ -1,6 +1,7 @@
 #include "skin/CaptionBar.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -42,6 +43,7 @@ void CaptionBar::setLook(const SkinLook &look)
     for (CaptionButton *b : std::as_const(m_buttons))
         b->setLook(look);
     layoutButtons();
+    updateGeometry();
     update();
 }
 
@@ -53,6 +55,7 @@ void CaptionBar::setCaptionFonts(const QFont &active, QPalette::ColorRole active
     m_inactiveFont = inactive;
     m_inactiveRole = inactiveRole;
     followWindow();
+    updateGeometry();
 }
 
 void CaptionBar::setButtonsShown(bool systemMenu, bool rollUp, bool minimize, bool maximize)
@@ -62,6 +65,7 @@ void CaptionBar::setButtonsShown(bool systemMenu, bool rollUp, bool minimize, bo
     button(CaptionButton::Minimize)->setVisible(minimize);
     button(CaptionButton::Maximize)->setVisible(maximize);
     layoutButtons();
+    updateGeometry();
 }
 
 void CaptionBar::setRolledUp(bool rolledUp)
@@ -92,6 +96,22 @@ QRect CaptionBar::captionRect() const
     return QRect(left, 0, std::max(0, right - left - m_look.captionPadding), height() - 1);
 }
 
+QSize CaptionBar::minimumSizeHint() const
+{
+    // Counted as captionRect() and layoutButtons() place them.
+    const CaptionButton *icon = button(CaptionButton::SystemMenu);
+    int width = icon->isVisibleTo(this) ? icon->sizeHint().width() : m_look.captionPadding;
+    const QString title = m_window->windowTitle();
+    width += std::max(QFontMetrics(m_activeFont).horizontalAdvance(title),
+                      QFontMetrics(m_inactiveFont).horizontalAdvance(title));
+    width += m_look.captionPadding;
+    for (const CaptionButton *b : m_buttons) {
+        if (b->role() != CaptionButton::SystemMenu && b->isVisibleTo(this))
+            width += b->sizeHint().width();
+    }
+    return {width, m_look.captionHeight};
+}
+
 void CaptionBar::followWindow()
 {
     const QColor color = captionColor();
@@ -99,6 +119,8 @@ void CaptionBar::followWindow()
         b->setGlyphColor(color);
     button(CaptionButton::Maximize)->setAlternate(m_window->isMaximized());
     button(CaptionButton::SystemMenu)->setIcon(m_window->windowIcon());
+    // The caption may be longer or shorter now.
+    updateGeometry();
     update();
 }
 

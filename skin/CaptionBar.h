@@ -29,6 +29,9 @@ public:
     // Where the caption text may go, between the icon and the buttons.
     QRect captionRect() const;
 
+    // The icon, the whole caption in either font, and every button shown.
+    QSize minimumSizeHint() const override;
+
     CaptionButton *button(CaptionButton::Role role) const;
 
 signals:

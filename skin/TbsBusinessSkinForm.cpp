@@ -117,7 +117,6 @@ void TbsBusinessSkinForm::makeFrameless()
     // Must be set before the window is first shown, or the window manager
     // has already decorated it.
     m_form->setWindowFlag(Qt::FramelessWindowHint, true);
-    m_form->setMinimumSize(std::max(0, m_minWidth), std::max(0, m_minHeight));
 }
 
 void TbsBusinessSkinForm::buildFrame()
@@ -170,6 +169,16 @@ QMargins TbsBusinessSkinForm::frameMargins() const
     return QMargins(bw, bw + m_look.captionHeight, bw, bw);
 }
 
+QSize TbsBusinessSkinForm::minimumFrameSize() const
+{
+    if (!m_captionBar)
+        return {};
+    const QMargins margins = frameMargins();
+    const int width = std::max(m_minWidth, m_captionBar->minimumSizeHint().width() + margins.left() + margins.right());
+    const int rolled = margins.top() + margins.bottom();
+    return {width, m_rolledUp ? rolled : std::max(m_minHeight, rolled)};
+}
+
 QList<QWidget *> TbsBusinessSkinForm::frameWidgets() const
 {
     return {m_border, m_captionBar};
@@ -212,6 +221,9 @@ void TbsBusinessSkinForm::followRollState()
 {
     m_captionBar->setRolledUp(m_rolledUp);
     m_border->setVerticalResize(!m_rolledUp);
+    // Before the window takes its new height: rolled up, it may be as low as
+    // its caption bar; rolled down, no lower than its controls need.
+    m_form->updateMinimumSize();
     emit rolledUpChanged(m_rolledUp);
 }
 

@@ -64,6 +64,10 @@ public:
     QMargins frameMargins() const override;
     QList<QWidget *> frameWidgets() const override;
     void placeFrame(const QRect &bounds) override;
+    // The caption bar whole, and no smaller than MinWidth by MinHeight
+    // (MinHeight only while the window is not rolled up).
+    QSize minimumFrameSize() const override;
+    bool showsClientArea() const override { return !m_rolledUp; }
 
     TForm *form() const { return m_form; }
     CaptionBar *captionBar() const { return m_captionBar; }

@@ -4,6 +4,7 @@
 #include "desktop/DesktopShell.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QOpenGLWidget>
 #include <QUrl>
@@ -36,6 +37,27 @@ WebView::WebView(QWidget *parent)
         surfaceAnchor->setObjectName(QStringLiteral("surfaceAnchor"));
         surfaceAnchor->hide();
     }
+}
+
+void WebView::setPageTextFont(const QFont &font)
+{
+    m_pageTextFont = font;
+    updateGeometry();
+}
+
+QSize WebView::minimumSizeHint() const
+{
+    // Three lines, and a fourth line's height for a scroll bar across the
+    // page, which a page wider than the view has.
+    QSize smallest(0, 4 * QFontMetrics(m_pageTextFont).lineSpacing());
+    // What is shown over the page in its place (a notice that it could not
+    // be loaded) is whole too.
+    const QList<QWidget *> shown = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (const QWidget *child : shown) {
+        if (child != focusProxy() && !child->isWindow() && child->isVisibleTo(this))
+            smallest = smallest.expandedTo(child->minimumSizeHint());
+    }
+    return smallest;
 }
 
 void WebView::contextMenuEvent(QContextMenuEvent *event)

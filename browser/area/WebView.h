@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QWebEngineView>
 
 #include <functional>
@@ -20,6 +21,11 @@ public:
     using SourceAddress = std::function<QUrl(const QUrl &shown)>;
     void setSourceAddress(SourceAddress source) { m_source = std::move(source); }
 
+    // The page's text in its standard font at its default size, of which the
+    // view is always tall enough to show a few lines.
+    void setPageTextFont(const QFont &font);
+    QSize minimumSizeHint() const override;
+
 signals:
     // The menu's Print was chosen.
     void printChosen();
@@ -29,4 +35,5 @@ protected:
 
 private:
     SourceAddress m_source;
+    QFont m_pageTextFont;
 };

@@ -3,6 +3,8 @@
 #include "answers/Answers.h"
 
 #include "browser/preview/PreviewScheme.h"
+#include "downloads/DownloadManager.h"
+#include "downloads/SafeFileName.h"
 
 #include <QMessageBox>
 #include <QPageRanges>
@@ -11,10 +13,12 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -46,6 +50,19 @@ QString pageSpec(const QPageRanges &ranges, int pageCount)
     return parts.join(u',');
 }
 
+// The engine titles a page that has no title of its own with its address,
+// without "http://".
+bool isAddress(const QString &title, const QUrl &address)
+{
+    const auto plain = [](QUrl url) {
+        if (url.path().isEmpty())
+            url.setPath(QStringLiteral("/"));
+        return url.adjusted(QUrl::StripTrailingSlash);
+    };
+    const QUrl written = QUrl::fromUserInput(title);
+    return written.isValid() && plain(written) == plain(address);
+}
+
 bool printsToPdfFile(const QPrinter &printer)
 {
     return !fileStandsForPrinter && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
@@ -58,14 +75,6 @@ PagePrinter::PagePrinter(QWebEngineView *view, PreviewScheme *documents)
     , m_view(view)
     , m_documents(documents)
 {
-    connect(view, &QWebEngineView::printFinished, this, [this](bool success) {
-        if (m_state == State::Printing)
-            finish(success);
-    });
-    connect(view, &QWebEngineView::pdfPrintingFinished, this, [this](const QString &, bool success) {
-        if (m_state == State::Printing)
-            finish(success);
-    });
 }
 
 PagePrinter::~PagePrinter()
@@ -82,6 +91,29 @@ PagePrinter::~PagePrinter()
 void PagePrinter::setFileStandsForPrinter(bool standsIn)
 {
     fileStandsForPrinter = standsIn;
+}
+
+QString PagePrinter::fileNameFor(const QString &title, const QUrl &address, const QString &documentName)
+{
+    QString name;
+    if (!documentName.isEmpty()) {
+        name = documentName;
+        name.chop(SafeFileName::extension(documentName).size());
+    } else if (!isAddress(title, address)) {
+        // A results page's title repeats the search text, operators and all.
+        static const QRegularExpression operators(QStringLiteral("(^|\\s)[-+]?(filetype|site):\\S*"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        name = QString(title).replace(operators, QStringLiteral(" ")).simplified();
+        // A title is no path: its slashes join words ("TCP/IP").
+        name.replace(u'/', u'-').replace(u'\\', u'-');
+        if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            name.chop(4);
+    }
+    if (name.trimmed().isEmpty())
+        name = address.host();
+    if (name.trimmed().isEmpty())
+        name = QStringLiteral("page");
+    return SafeFileName::plain(name + QStringLiteral(".pdf"), QStringLiteral("page.pdf"));
 }
 
 void PagePrinter::print()
@@ -106,18 +138,27 @@ void PagePrinter::print()
         return;
     }
     m_document = file.readAll();
+    loadDocument(State::Loading, [this] { openDialog(); });
+}
+
+void PagePrinter::loadDocument(State during, const std::function<void()> &ready)
+{
     m_documentBuffer.close();
     m_documentBuffer.setBuffer(&m_document);
     m_documentBuffer.open(QIODevice::ReadOnly);
     m_pdf = std::make_unique<QPdfDocument>();
-    auto loaded = [this] {
-        if (m_state != State::Loading || !m_pdf)
+    // Told at once or later, or both: it goes on once, for this document.
+    auto done = std::make_shared<bool>(false);
+    auto loaded = [this, during, ready, done, pdf = QPointer<QPdfDocument>(m_pdf.get())] {
+        if (*done || m_state != during || !pdf || m_pdf.get() != pdf)
             return;
-        switch (m_pdf->status()) {
+        switch (pdf->status()) {
         case QPdfDocument::Status::Ready:
-            openDialog();
+            *done = true;
+            ready();
             break;
         case QPdfDocument::Status::Error:
+            *done = true;
             m_state = State::Printing;
             finish(false);
             break;
@@ -137,6 +178,7 @@ void PagePrinter::openDialog()
     m_state = State::Dialog;
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printer->setDocName(m_view->title());
+    proposeFile(*m_printer);
     if (const std::optional<bool> answered
         = answers::answer({answers::Asked::PrintDialog, m_view->window()->windowIconText(), m_view->title(), m_printer.get()})) {
         dialogDone(*answered);
@@ -148,6 +190,7 @@ void PagePrinter::openDialog()
     dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    // A page's sheets are known only once it is laid out on the paper chosen.
     if (m_isDocument && m_pdf)
         dialog->setMinMax(1, std::max(1, m_pdf->pageCount()));
     // Window-modal and without an event loop of its own: the program goes
@@ -155,6 +198,33 @@ void PagePrinter::openDialog()
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QDialog::finished, this, [this](int result) { dialogDone(result == QDialog::Accepted); });
     dialog->open();
+}
+
+void PagePrinter::proposeFile(QPrinter &printer) const
+{
+#ifndef Q_OS_WIN
+    // Saved from the web as downloads are, so beside them, under a name
+    // nothing there has yet. The folder is made now: the dialog checks that
+    // it can write the file before it takes the name.
+    const QDir folder(DownloadManager::downloadFolder());
+    folder.mkpath(QStringLiteral("."));
+    const QString documentName = m_documents && m_isDocument ? m_documents->documentName(m_view->url()) : QString();
+    const QString name = SafeFileName::unique(fileNameFor(m_view->title(), m_view->url(), documentName),
+                                              [&folder](const QString &candidate) {
+                                                  const QFileInfo file(folder.filePath(candidate));
+                                                  return file.exists() || file.isSymLink();
+                                              });
+    // The dialog proposes the printer's file. Naming one makes the printer a
+    // file printer, so it is made a native one again: the dialog still opens
+    // on the system's printer, where there is one, and drops the file name
+    // if that printer is chosen.
+    printer.setOutputFileName(folder.filePath(name));
+    printer.setOutputFormat(QPrinter::NativeFormat);
+#else
+    // Windows' own dialog asks for a file itself, and a native printer with
+    // a file name would print to that file whatever printer is chosen.
+    Q_UNUSED(printer);
+#endif
 }
 
 void PagePrinter::dialogDone(bool accepted)
@@ -172,15 +242,28 @@ void PagePrinter::dialogDone(bool accepted)
     if (m_isDocument)
         printDocument();
     else
-        printPage();
+        layOutPage();
 }
 
-void PagePrinter::printPage()
+void PagePrinter::layOutPage()
 {
-    if (printsToPdfFile(*m_printer))
-        m_view->printToPdf(m_printer->outputFileName(), m_printer->pageLayout(), m_printer->pageRanges());
-    else
-        m_view->print(m_printer.get());
+    // Not the engine's own print(QPrinter *): that applies a page range to
+    // the layout and then again to the sheets laid out, and so prints other
+    // sheets or none. Laid out whole, the page's sheets are chosen below as a
+    // document's pages are.
+    QPointer<PagePrinter> self(this);
+    m_view->page()->printToPdf(
+        [self](const QByteArray &pdf) {
+            if (!self || self->m_state != State::Printing)
+                return;
+            if (pdf.isEmpty()) {
+                self->finish(false);
+                return;
+            }
+            self->m_document = pdf;
+            self->loadDocument(State::Printing, [self] { self->printDocument(); });
+        },
+        m_printer->pageLayout(), QPageRanges());
 }
 
 void PagePrinter::printDocument()
@@ -273,6 +356,8 @@ void PagePrinter::drawPages()
         if (ranges.isEmpty() || ranges.contains(page + 1))
             pages.append(page);
     }
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(pages.begin(), pages.end());
     QPainter painter;
     if (pages.isEmpty() || !painter.begin(&printer)) {
         finish(false);

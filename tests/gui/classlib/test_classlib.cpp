@@ -5,6 +5,7 @@
 #include "classlib/TEdit.h"
 #include "classlib/TForm.h"
 #include "classlib/TFormFrame.h"
+#include "classlib/TGroupBox.h"
 #include "classlib/TPanel.h"
 #include "classlib/TRadioGroup.h"
 #include "classlib/VirtualKeys.h"
@@ -58,6 +59,7 @@ private slots:
     void radioGroupIndexIsClamped();
     void panelDocksChildrenByAlignment();
     void panelRedocksAfterEverySizeChange();
+    void panelAndGroupBoxNeedWhatTheirControlsNeed();
     void formKeepsItsFrameOutsideTheClientArea();
 };
 
@@ -261,6 +263,46 @@ void TestClasslib::panelRedocksAfterEverySizeChange()
     panel.setHeight(300);
     QTRY_COMPARE(client->geometry(), QRect(0, 40, 250, 260));
     QCOMPARE(top->geometry(), QRect(0, 0, 250, 40));
+}
+
+// The smallest size at which every control is whole: docked controls at
+// their smallest along their side and their own extent across it, the
+// client's smallest inside them, and a control left where it is whole
+// where it is. Hidden controls need nothing. It never sizes the parent.
+void TestClasslib::panelAndGroupBoxNeedWhatTheirControlsNeed()
+{
+    TPanel panel;
+    panel.resize(50, 50);
+    auto make = [](QWidget *parent, const char *align, QRect geometry, QSize smallest = {}) {
+        auto *child = new QWidget(parent);
+        if (align)
+            child->setProperty("Align", QString::fromLatin1(align));
+        child->setGeometry(geometry);
+        if (smallest.isValid())
+            child->setMinimumSize(smallest);
+        return child;
+    };
+    make(&panel, "alTop", QRect(0, 0, 10, 30), QSize(120, 5));
+    make(&panel, "alLeft", QRect(0, 0, 20, 10), QSize(5, 15));
+    make(&panel, "alClient", QRect(0, 0, 10, 10), QSize(50, 40));
+    QCOMPARE(panel.minimumSizeHint(), QSize(120, 70)); // 30 + 40 high; 20 + 50 < 120 wide
+    QWidget *placed = make(&panel, nullptr, QRect(100, 60, 30, 30));
+    QCOMPARE(panel.minimumSizeHint(), QSize(130, 90));
+    placed->hide();
+    QCOMPARE(panel.minimumSizeHint(), QSize(120, 70));
+    make(&panel, "alCustom", QRect(300, 300, 10, 10));
+    QCOMPARE(panel.minimumSizeHint(), QSize(120, 70));
+    QCOMPARE(panel.size(), QSize(50, 50));
+
+    // A group box: its caption, and its controls inside its frame.
+    TGroupBox box;
+    box.setTitle(QStringLiteral("A caption rather longer than the controls are wide"));
+    const int caption = box.minimumSizeHint().width();
+    auto *control = make(&box, nullptr, QRect(10, 20, 30, 40));
+    const QMargins frame = box.contentsMargins();
+    QCOMPARE(box.minimumSizeHint(), QSize(caption, 60 + frame.bottom()));
+    control->setGeometry(10, 20, caption, 40);
+    QCOMPARE(box.minimumSizeHint().width(), 10 + caption + frame.right());
 }
 
 void TestClasslib::formKeepsItsFrameOutsideTheClientArea()

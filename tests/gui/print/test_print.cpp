@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -26,6 +27,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineUrlRequestInfo>
@@ -76,6 +78,22 @@ QByteArray longWebPage()
            "<p>Closing remarks on bases</p></body></html>";
 }
 
+// Three sheets, one word each that only that sheet carries; only the second
+// holds ink dark enough to count (light text stays under the mark).
+const QStringList sheetWords = {QStringLiteral("Aubergine"), QStringLiteral("Bergamot"), QStringLiteral("Cardamom")};
+
+QByteArray threeSheetWebPage()
+{
+    return "<!doctype html><html><head><title>Three sheets</title><style>"
+           ".sheet { break-after: page; color: #bbb; font-size: 20px; }"
+           ".ink { border: 40px solid black; width: 60px; height: 60px; }"
+           "</style></head><body>"
+           "<div class=\"sheet\">Aubergine</div>"
+           "<div class=\"sheet\">Bergamot<div class=\"ink\"></div></div>"
+           "<div class=\"sheet\">Cardamom</div>"
+           "</body></html>";
+}
+
 struct PdfFacts {
     int pages = -1;
     QString text;
@@ -110,15 +128,15 @@ QString pageText(const QString &path, int page)
     return QString::fromUtf8(text.readAllStandardOutput()).simplified();
 }
 
-// Pages that are not blank, from pictures of them.
-int inkedPages(const QString &path, const QString &folder)
+// Which sheets are not blank, in order, from pictures of them.
+QList<bool> inkedSheets(const QString &path, const QString &folder)
 {
     QProcess render;
     render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), path,
                                               QDir(folder).filePath(QStringLiteral("sheet"))});
     if (!render.waitForFinished(60000) || render.exitCode() != 0)
-        return -1;
-    int inked = 0;
+        return {};
+    QList<bool> inked;
     const QStringList sheets = QDir(folder).entryList({QStringLiteral("sheet*.png")}, QDir::Files, QDir::Name);
     for (const QString &sheet : sheets) {
         const QImage image(QDir(folder).filePath(sheet));
@@ -127,9 +145,16 @@ int inkedPages(const QString &path, const QString &folder)
             for (int x = 0; x < image.width() && !ink; ++x)
                 ink = qGray(image.pixel(x, y)) < 128;
         }
-        inked += ink ? 1 : 0;
+        inked.append(ink);
     }
     return inked;
+}
+
+// Pages that are not blank, from pictures of them.
+int inkedPages(const QString &path, const QString &folder)
+{
+    const QList<bool> inked = inkedSheets(path, folder);
+    return inked.isEmpty() ? -1 : int(inked.count(true));
 }
 
 } // namespace
@@ -150,12 +175,19 @@ private slots:
     void documentPageRangePrintsThosePages();
     void documentPageRangeToAPrinterDrawsThosePages();
     void webPageToFileKeepsItsText();
+    void webPagePageRangePrintsThosePages_data();
+    void webPagePageRangePrintsThosePages();
     void cancelledDialogPrintsNothing();
     void ctrlPOpensTheDialogFromAnywhere_data();
     void ctrlPOpensTheDialogFromAnywhere();
     void contextMenuPrintOpensTheDialog_data();
     void contextMenuPrintOpensTheDialog();
     void realDialogIsWindowModalAndDoesNotBlock();
+    void fileNameFor_data();
+    void fileNameFor();
+    void realDialogProposesTheDownloadsFolder_data();
+    void realDialogProposesTheDownloadsFolder();
+    void printingToTheProposedFileSavesBesideTheDownloads();
     void unreadableDocumentIsReported();
     void windowGoingWhilePagesAreCutWritesNothing();
     void documentInAFrameLeavesThePageShown();
@@ -196,6 +228,10 @@ void TestPrint::initTestCase()
     m_site.route(QStringLiteral("/cut-off.pdf"),
                  {"application/pdf", fixture(QStringLiteral("chapters.pdf")), LoopbackSite::Delivery::Broken});
     m_site.route(QStringLiteral("/long"), {"text/html", longWebPage()});
+    m_site.route(QStringLiteral("/sheets"), {"text/html", threeSheetWebPage()});
+    m_site.route(QStringLiteral("/untitled"), {"text/html", "<!doctype html><p>No title here</p>"});
+    m_site.route(QStringLiteral("/results"),
+                 {"text/html", "<!doctype html><title>linear algebra filetype:pdf at TestSearch</title><p>Results</p>"});
     m_site.route(QStringLiteral("/broken.pdf"), {"application/pdf", "%PDF-1.4 this is no document"});
 }
 
@@ -406,6 +442,75 @@ void TestPrint::webPageToFileKeepsItsText()
     QVERIFY2(facts.text.contains(QStringLiteral("Closing remarks on bases")), qPrintable(facts.text));
 }
 
+void TestPrint::webPagePageRangePrintsThosePages_data()
+{
+    QTest::addColumn<bool>("toPrinter");
+    QTest::addColumn<bool>("lastFirst");
+    QTest::addColumn<QList<int>>("ranges"); // first and last sheet, pair by pair
+    QTest::addColumn<QList<int>>("expected"); // none: nothing to print, and the user is told
+    QTest::newRow("to a file: the middle sheet") << false << false << QList<int>{2, 2} << QList<int>{2};
+    QTest::newRow("to a file: two ranges") << false << false << QList<int>{1, 1, 3, 3} << QList<int>{1, 3};
+    QTest::newRow("to a file: past the end") << false << false << QList<int>{3, 9} << QList<int>{3};
+    QTest::newRow("to a file: no such sheet") << false << false << QList<int>{7, 9} << QList<int>{};
+    QTest::newRow("to a printer: the middle sheet") << true << false << QList<int>{2, 2} << QList<int>{2};
+    QTest::newRow("to a printer: the last two") << true << false << QList<int>{2, 3} << QList<int>{2, 3};
+    QTest::newRow("to a printer: the last two, last first") << true << true << QList<int>{2, 3} << QList<int>{3, 2};
+    QTest::newRow("to a printer: two ranges") << true << false << QList<int>{1, 1, 3, 3} << QList<int>{1, 3};
+    QTest::newRow("to a printer: no such sheet") << true << false << QList<int>{7, 9} << QList<int>{};
+}
+
+// A web page's sheets are chosen as a document's pages are: to a file they
+// keep their text, to a printer they go as pictures; either way only those.
+void TestPrint::webPagePageRangePrintsThosePages()
+{
+    QFETCH(bool, toPrinter);
+    QFETCH(bool, lastFirst);
+    QFETCH(QList<int>, ranges);
+    QFETCH(QList<int>, expected);
+    loadPage(QStringLiteral("/sheets"));
+    PagePrinter::setFileStandsForPrinter(toPrinter);
+    const QString path = m_out.filePath(QStringLiteral("sheets-%1.pdf").arg(QTest::currentDataTag()));
+    const bool printed = printShown([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        printer.setPageOrder(lastFirst ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+        printer.setPrintRange(QPrinter::PageRange);
+        QPageRanges chosen;
+        for (qsizetype i = 0; i + 1 < ranges.size(); i += 2)
+            chosen.addRange(ranges.at(i), ranges.at(i + 1));
+        printer.setPageRanges(chosen);
+    });
+    if (expected.isEmpty()) {
+        QVERIFY(!printed);
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = Form1->findChild<QMessageBox *>(QStringLiteral("printFailure"))) && box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("The page could not be printed."));
+        box->accept();
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QVERIFY(printed);
+    const PdfFacts facts = readPdf(path);
+    QCOMPARE(facts.pages, int(expected.size()));
+    if (toPrinter) {
+        // Only the second sheet is inked.
+        QList<bool> inked;
+        for (int sheet : expected)
+            inked.append(sheet == 2);
+        QTemporaryDir sheets;
+        QCOMPARE(inkedSheets(path, sheets.path()), inked);
+        return;
+    }
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const QString text = pageText(path, int(i) + 1);
+        for (qsizetype word = 0; word < sheetWords.size(); ++word) {
+            QVERIFY2(text.contains(sheetWords.at(word)) == (word + 1 == expected.at(i)),
+                     qPrintable(QStringLiteral("sheet %1: %2").arg(i + 1).arg(text)));
+        }
+    }
+}
+
 void TestPrint::cancelledDialogPrintsNothing()
 {
     loadPage(QStringLiteral("/linear.pdf"));
@@ -525,6 +630,104 @@ void TestPrint::realDialogIsWindowModalAndDoesNotBlock()
     QTRY_VERIFY(!Form1->findChild<QPrintDialog *>());
     QVERIFY(done.isEmpty());
     QVERIFY(!browser()->printer()->isBusy());
+}
+
+void TestPrint::fileNameFor_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("documentName");
+    QTest::addColumn<QString>("expected");
+    const QString results = QStringLiteral("https://html.duckduckgo.com/html/?q=linear+algebra+filetype%3Apdf");
+    QTest::newRow("a results page: its title without the file type")
+        << "linear algebra filetype:pdf at DuckDuckGo" << results << QString() << "linear algebra at DuckDuckGo.pdf";
+    QTest::newRow("operators in any case, a site, one excluded")
+        << "notes FILETYPE:DOC site:example.org -site:spam.example at Search" << results << QString()
+        << "notes at Search.pdf";
+    QTest::newRow("a word that only ends like one is kept") << "website:ideas filetype:rtf" << results << QString()
+                                                            << "website_ideas.pdf";
+    QTest::newRow("only operators: the site's name") << "filetype:pdf site:example.org" << results << QString()
+                                                     << "html.duckduckgo.com.pdf";
+    QTest::newRow("no title: the site's name") << QString() << "http://www.example.org/page" << QString()
+                                               << "www.example.org.pdf";
+    QTest::newRow("no title, no site") << QString() << "about:blank" << QString() << "page.pdf";
+    QTest::newRow("titled with its address: the site's name")
+        << "127.0.0.1:8080/notes/?q=a" << "http://127.0.0.1:8080/notes/?q=a" << QString() << "127.0.0.1.pdf";
+    QTest::newRow("titled with its whole address") << "https://example.org/" << "https://example.org" << QString()
+                                                   << "example.org.pdf";
+    QTest::newRow("slashes join words") << "TCP/IP and C:\\ notes" << "http://127.0.0.1/" << QString()
+                                        << "TCP-IP and C_- notes.pdf";
+    QTest::newRow("a title that names a PDF") << "Lecture 3.2 slides.PDF" << "http://127.0.0.1/" << QString()
+                                              << "Lecture 3.2 slides.pdf";
+    QTest::newRow("a document: its own name") << "Some viewer title" << "quillora-preview://x/" << "chapters.pdf"
+                                              << "chapters.pdf";
+    QTest::newRow("a converted document: its name as a PDF") << "lecture" << "quillora-preview://x/" << "lecture.doc"
+                                                             << "lecture.pdf";
+    QTest::newRow("a document named without an extension") << QString() << "quillora-preview://x/" << "report"
+                                                           << "report.pdf";
+    QTest::newRow("a document named as a device") << QString() << "quillora-preview://x/" << "con.pdf" << "con_.pdf";
+}
+
+void TestPrint::fileNameFor()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, address);
+    QFETCH(QString, documentName);
+    QFETCH(QString, expected);
+    QCOMPARE(PagePrinter::fileNameFor(title, QUrl(address), documentName), expected);
+}
+
+void TestPrint::realDialogProposesTheDownloadsFolder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("taken"); // already in the folder
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a results page") << "/results" << QString() << "linear algebra at TestSearch.pdf";
+    QTest::newRow("a page without a title: the site's name") << "/untitled?a=b" << QString() << "127.0.0.1.pdf";
+    QTest::newRow("a PDF document") << "/linear.pdf" << QString() << "linear.pdf";
+    QTest::newRow("a name already taken") << "/linear.pdf" << "linear.pdf" << "linear (1).pdf";
+}
+
+// Printing to a file, the dialog proposes the downloads' folder and a name
+// for what is shown, one that would replace nothing there.
+void TestPrint::realDialogProposesTheDownloadsFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, taken);
+    QFETCH(QString, expected);
+    QDir downloads(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    QVERIFY(downloads.absolutePath() != QDir::home().absolutePath());
+    // Not there yet, as on a new account.
+    QVERIFY(downloads.removeRecursively() || !downloads.exists());
+    if (!taken.isEmpty()) {
+        QVERIFY(downloads.mkpath(QStringLiteral(".")));
+        QFile file(downloads.filePath(taken));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    loadPage(path);
+    browser()->printer()->print();
+    QPrintDialog *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = Form1->findChild<QPrintDialog *>()) && dialog->isVisible(), 30000);
+    auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+    QVERIFY(file);
+    QCOMPARE(file->text(), downloads.filePath(expected));
+    // The folder is there for the dialog to write in.
+    QVERIFY(downloads.exists());
+    dialog->reject();
+    QTRY_VERIFY(!Form1->findChild<QPrintDialog *>());
+    QVERIFY(!QFile::exists(downloads.filePath(expected)));
+}
+
+// The user chooses to print to a file and keeps the name proposed.
+void TestPrint::printingToTheProposedFileSavesBesideTheDownloads()
+{
+    loadPage(QStringLiteral("/linear.pdf"));
+    const QDir downloads(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    QFile::remove(downloads.filePath(QStringLiteral("linear.pdf")));
+    QVERIFY(printShown([](QPrinter &printer) { printer.setOutputFormat(QPrinter::PdfFormat); }));
+    const PdfFacts facts = readPdf(downloads.filePath(QStringLiteral("linear.pdf")));
+    QCOMPARE(facts.pages, 3);
+    QVERIFY2(facts.text.contains(documentPages.at(2)), qPrintable(facts.text));
 }
 
 void TestPrint::unreadableDocumentIsReported()

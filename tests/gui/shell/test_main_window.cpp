@@ -1,12 +1,18 @@
 #include "tests/support/Answers.h"
+#include "tests/gui/DesktopPointer.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/LoopbackSite.h"
 
 #include "desktop/DesktopShell.h"
 #include "search/SearchAddresses.h"
+#include "skin/CaptionBar.h"
+#include "skin/CaptionButton.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyleOptionGroupBox>
 #include <QWindow>
 
 #include <stdexcept>
@@ -22,13 +28,41 @@ const QList<QPair<const char *, QRect>> searchControls = {
     {"RadioGroup1", QRect(436, 20, 195, 104)},
 };
 
+// Three lines of text in the page's own font, to measure lines by.
+const QByteArray linesPage = "<!doctype html><html><head><title>Lines</title></head><body>"
+                             "<p id=\"three\">First line<br>Second line<br>Third line</p></body></html>";
+
+// How a size is asked of the window.
+enum class Asked { ByTheProgram, ClientByTheProgram, OfTheWindowManager, ByDraggingTheCorner };
+
+// Where `rect` of `widget` is clipped on its way up to its window: empty
+// when it is whole, else the first ancestor that cuts it off.
+QString clippedBy(const QWidget *widget, const QRect &rect)
+{
+    if (!widget->isVisible())
+        return widget->objectName() + QStringLiteral(" is not visible");
+    QRect inParent = rect;
+    for (const QWidget *w = widget; !w->isWindow(); w = w->parentWidget()) {
+        inParent.translate(w->pos());
+        const QWidget *parent = w->parentWidget();
+        if (!parent->rect().contains(inParent))
+            return QStringLiteral("%1 cut by %2 (%3 not inside %4)")
+                .arg(widget->objectName(), parent->objectName(), QDebug::toString(inParent),
+                     QDebug::toString(parent->rect()));
+    }
+    return {};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Asked)
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -38,8 +72,9 @@ private slots:
     void resizing_data();
     void resizing();
     void restoringReturnsToRestoredBounds();
-    void tinyClientGivesPanelNoExtent_data();
-    void tinyClientGivesPanelNoExtent();
+    void smallestWindowKeepsEverythingWhole_data();
+    void smallestWindowKeepsEverythingWhole();
+    void smallestFollowsTheCaption();
     void tabOrder();
     void acceleratorsClickTheirButtons_data();
     void acceleratorsClickTheirButtons();
@@ -48,12 +83,21 @@ private slots:
 
 private:
     void showNormalWithClient(const QSize &client);
+    QSize smallestClient() const;
     void verifyLayout();
+    void verifyEverythingWhole();
 
     MainWindowFixture m_window;
+    LoopbackSite m_site;
     QList<QByteArray> m_opened;
     QList<QPair<QString, QString>> m_boxes;
 };
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(m_site.listen());
+    m_site.route(QStringLiteral("/lines"), {"text/html", linesPage});
+}
 
 void TestMainWindow::init()
 {
@@ -76,12 +120,19 @@ void TestMainWindow::cleanup()
     TestAnswers::clear();
 }
 
+// Asked for less than the smallest, the window keeps the smallest.
 void TestMainWindow::showNormalWithClient(const QSize &client)
 {
     Form1->showNormal();
     QTRY_VERIFY(!Form1->isMaximized());
     Form1->setClientSize(client);
-    QTRY_COMPARE(QSize(Form1->ClientWidth(), Form1->ClientHeight()), client);
+    QTRY_COMPARE(QSize(Form1->ClientWidth(), Form1->ClientHeight()), client.expandedTo(smallestClient()));
+}
+
+QSize TestMainWindow::smallestClient() const
+{
+    const QMargins frame = Form1->frameMargins();
+    return Form1->minimumSize().shrunkBy(frame);
 }
 
 // The sizing rule and the docking, checked against the client size the
@@ -155,8 +206,8 @@ void TestMainWindow::resizing_data()
     QTest::newRow("as laid out") << QSize(683, 443);
     QTest::newRow("wider") << QSize(1100, 443);
     QTest::newRow("taller") << QSize(683, 900);
-    QTest::newRow("narrower than the controls") << QSize(300, 443);
-    QTest::newRow("shorter than the band") << QSize(683, 120);
+    QTest::newRow("narrower than the controls: held at the smallest") << QSize(300, 443);
+    QTest::newRow("shorter than the band: held at the smallest") << QSize(683, 120);
     QTest::newRow("wider and taller") << QSize(1200, 950);
 }
 
@@ -166,7 +217,7 @@ void TestMainWindow::resizing()
     showNormalWithClient(client);
     verifyLayout();
     // The browser takes all height below the band; nothing else grows.
-    QCOMPARE(Form1->Panel3->height(), std::max(0, client.height() - 20 - 153));
+    QCOMPARE(Form1->Panel3->height(), client.expandedTo(smallestClient()).height() - 20 - 153);
 }
 
 void TestMainWindow::restoringReturnsToRestoredBounds()
@@ -183,29 +234,136 @@ void TestMainWindow::restoringReturnsToRestoredBounds()
     verifyLayout();
 }
 
-void TestMainWindow::tinyClientGivesPanelNoExtent_data()
+void TestMainWindow::smallestWindowKeepsEverythingWhole_data()
 {
-    QTest::addColumn<QSize>("client");
-    QTest::addColumn<QSize>("panel");
-    QTest::newRow("height exactly 20") << QSize(400, 20) << QSize(380, 0);
-    QTest::newRow("height below 20") << QSize(400, 7) << QSize(380, 0);
-    QTest::newRow("width exactly 20") << QSize(20, 400) << QSize(0, 380);
-    QTest::newRow("both below 20") << QSize(12, 15) << QSize(0, 0);
-    QTest::newRow("height 21") << QSize(400, 21) << QSize(380, 1);
+    QTest::addColumn<Asked>("asked");
+    QTest::addColumn<QSize>("size"); // of the window, or of its client area
+    QTest::newRow("the program: 120 x 60") << Asked::ByTheProgram << QSize(120, 60);
+    QTest::newRow("the program: client 400 x 20") << Asked::ClientByTheProgram << QSize(400, 20);
+    QTest::newRow("the program: client 400 x 7") << Asked::ClientByTheProgram << QSize(400, 7);
+    QTest::newRow("the program: client 20 x 400") << Asked::ClientByTheProgram << QSize(20, 400);
+    QTest::newRow("the program: client 12 x 15") << Asked::ClientByTheProgram << QSize(12, 15);
+    QTest::newRow("the window manager: 120 x 60") << Asked::OfTheWindowManager << QSize(120, 60);
+    QTest::newRow("the window manager: 300 x 700") << Asked::OfTheWindowManager << QSize(300, 700);
+    QTest::newRow("dragging the corner far up and left") << Asked::ByDraggingTheCorner << QSize();
 }
 
-void TestMainWindow::tinyClientGivesPanelNoExtent()
+// Asked for less, in any way, the window stops at the size at which its
+// caption, each caption button and every control are whole and visible, and
+// the page shows a few lines.
+void TestMainWindow::smallestWindowKeepsEverythingWhole()
 {
-    QFETCH(QSize, client);
-    QFETCH(QSize, panel);
-    showNormalWithClient(client);
-    QTRY_COMPARE(Form1->Panel4->size(), panel);
-    QCOMPARE(Form1->Panel4->pos(), QPoint(10, 10));
-    // The band keeps its own height, clipped by the panel, so it comes back whole.
-    QCOMPARE(Form1->Panel1->height(), 153);
+    QFETCH(Asked, asked);
+    QFETCH(QSize, size);
+    if (asked == Asked::ByDraggingTheCorner && !desktopDeliversClicks())
+        QSKIP("The desktop's window manager keeps clicks from reaching windows");
+    CHECKED(showPage(Form1->wb1, m_site.url(QStringLiteral("/lines"))));
+    Form1->showNormal();
+    QTRY_VERIFY(!Form1->isMaximized());
+    QTRY_COMPARE_WITH_TIMEOUT(QSize(Form1->ClientWidth(), Form1->ClientHeight()), QSize(683, 443), 10000);
+    const QPoint topLeft = Form1->pos();
 
-    showNormalWithClient(QSize(683, 443));
+    QSize expected = Form1->minimumSize();
+    switch (asked) {
+    case Asked::ByTheProgram:
+        Form1->resize(size);
+        expected = expected.expandedTo(size);
+        break;
+    case Asked::ClientByTheProgram:
+        Form1->setClientSize(size);
+        expected = expected.expandedTo(size.grownBy(Form1->frameMargins()));
+        break;
+    case Asked::OfTheWindowManager:
+        // As another program would, through the X server.
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                   {"windowsize", QString::number(Form1->winId()), QString::number(size.width()),
+                                    QString::number(size.height())}),
+                 0);
+        expected = expected.expandedTo(size);
+        break;
+    case Asked::ByDraggingTheCorner: {
+        const QPoint corner = Form1->mapToGlobal(QPoint(Form1->width() - 2, Form1->height() - 2));
+        QVERIFY(dragWithPointer(corner, Form1->mapToGlobal(QPoint(10, 10))));
+        break;
+    }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->size(), expected, 10000);
+    QCOMPARE(Form1->pos(), topLeft);
     verifyLayout();
+    CHECKED(verifyEverythingWhole());
+}
+
+void TestMainWindow::verifyEverythingWhole()
+{
+    auto whole = [](const QWidget *widget, QRect rect = {}) {
+        const QString clipped = clippedBy(widget, rect.isNull() ? widget->rect() : rect);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+    };
+
+    // The caption bar: the icon and each button whole, none over another,
+    // and room for the whole caption between them.
+    auto *bar = Form1->findChild<CaptionBar *>(QStringLiteral("CaptionBar"));
+    QVERIFY(bar);
+    whole(bar);
+    QList<const CaptionButton *> buttons;
+    for (auto role : {CaptionButton::SystemMenu, CaptionButton::RollUp, CaptionButton::Minimize,
+                      CaptionButton::Maximize, CaptionButton::Close})
+        buttons.append(bar->button(role));
+    for (const CaptionButton *button : buttons) {
+        whole(button);
+        QCOMPARE(button->size(), button->sizeHint().boundedTo(QSize(button->sizeHint().width(), bar->height() - 1)));
+        for (const CaptionButton *other : buttons) {
+            QVERIFY2(button == other || !button->geometry().intersects(other->geometry()),
+                     qPrintable(button->objectName() + QStringLiteral(" over ") + other->objectName()));
+        }
+    }
+    const int captionWidth = QFontMetrics(bar->captionFont()).horizontalAdvance(Form1->windowTitle());
+    QVERIFY2(bar->captionRect().width() >= captionWidth,
+             qPrintable(QStringLiteral("%1 for a caption of %2").arg(bar->captionRect().width()).arg(captionWidth)));
+
+    // Every search control, each file type and the group box's caption.
+    for (const auto &[name, rect] : searchControls)
+        whole(Form1->findChild<QWidget *>(name));
+    for (int i = 0; i < Form1->RadioGroup1->Items().size(); ++i)
+        whole(Form1->RadioGroup1->button(i));
+    QStyleOptionGroupBox option;
+    option.initFrom(Form1->GroupBox1);
+    option.text = Form1->GroupBox1->title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    whole(Form1->GroupBox1, Form1->GroupBox1->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                                       QStyle::SC_GroupBoxLabel, Form1->GroupBox1));
+
+    // The page: as high as three of its own lines at least, inside its
+    // scroll bars.
+    whole(Form1->wb1->view());
+    QVariant lines;
+    CHECKED(evaluate(Form1->wb1->view(),
+                     QStringLiteral("[document.documentElement.clientHeight,"
+                                    " document.getElementById('three').getBoundingClientRect().height]"),
+                     &lines));
+    const QVariantList heights = lines.toList();
+    QCOMPARE(heights.size(), 2);
+    QVERIFY2(heights.at(1).toDouble() > 0 && heights.at(0).toDouble() >= heights.at(1).toDouble(),
+             qPrintable(QStringLiteral("a page %1 high for three lines of %2")
+                            .arg(heights.at(0).toDouble())
+                            .arg(heights.at(1).toDouble())));
+}
+
+// The smallest is worked out from what is shown, not fixed: a caption
+// longer than the controls are wide widens it.
+void TestMainWindow::smallestFollowsTheCaption()
+{
+    CHECKED(showPage(Form1->wb1, m_site.url(QStringLiteral("/lines"))));
+    const int before = Form1->minimumWidth();
+    Form1->setWindowTitle(Form1->windowTitle().repeated(4));
+    QTRY_VERIFY(Form1->minimumWidth() > before);
+    showNormalWithClient(QSize(100, 100));
+    QTRY_COMPARE(Form1->size(), Form1->minimumSize());
+    CHECKED(verifyEverythingWhole());
+
+    // And it narrows again with the caption.
+    Form1->setWindowTitle(QStringLiteral("Quillora - Corvinte Software"));
+    QTRY_COMPARE(Form1->minimumWidth(), before);
 }
 
 void TestMainWindow::tabOrder()

@@ -110,7 +110,10 @@ void TestStoredSkin::descriptionSettingsReachTheEngine()
     QCOMPARE(engine->menuItemFont().pixelSize(), 14);
     QCOMPARE(form.bsSkinData1->CompressedStoredSkin(), QStringLiteral("bsCompressedStoredSkin1"));
     QCOMPARE(form.bsCompressedStoredSkin1->FileName(), QStringLiteral("skin.ini"));
-    QCOMPARE(form.minimumSize(), QSize(0, 0));
+    // No floor of the skin's own: the smallest window is what its caption
+    // and controls need.
+    QCOMPARE(engine->property("MinWidth").toInt(), 0);
+    QCOMPARE(engine->property("MinHeight").toInt(), 0);
 }
 
 void TestStoredSkin::partialSkinKeepsDefaults()
