@@ -14,7 +14,6 @@ import filecmp
 import os
 import signal
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
@@ -71,13 +70,16 @@ class DocumentPreview(driver.ProgramTestCase):
         for name, phrase in preview.DOCUMENTS:
             with self.subTest(document=name):
                 made = len(preview.converted_pdfs(tmpdir))
+                inbox = preview.converter_inbox(tmpdir)
                 preview.click_document(window, name)
                 driver.wait_until(f"{name} in Downloads", lambda: (downloads / name).is_file())
                 driver.wait_until(f"{name} saved whole",
                                   lambda: filecmp.cmp(downloads / name, preview.FIXTURES / name, shallow=False))
                 if phrase is None:
-                    # Nothing is shown in its place: the list stays.
-                    time.sleep(10)
+                    # Nothing is shown in its place once LibreOffice is done
+                    # with it: the list stays.
+                    driver.wait_until(f"the converter to be done with {name}",
+                                      lambda: preview.conversion_done_since(tmpdir, inbox))
                     self.assertEqual(len(preview.converted_pdfs(tmpdir)), made)
                     self.assertTrue(preview.links_on_screen(window))
                     continue

@@ -186,6 +186,19 @@ def converter_helpers(program):
     return helpers
 
 
+def converter_inbox(tmpdir):
+    """When the converter's inbox last changed: it takes each document in,
+    and empties itself once that document is done or failed."""
+    inboxes = list(Path(tmpdir).glob("quillora-preview-*/in"))
+    return max((inbox.stat().st_mtime_ns for inbox in inboxes), default=None)
+
+
+def conversion_done_since(tmpdir, mark):
+    """A document was taken in after `mark` (converter_inbox() before it was
+    clicked), and the converter is done with it."""
+    return converter_inbox(tmpdir) != mark and not converting(tmpdir)
+
+
 def converting(tmpdir):
     """A document has been handed to the converter and is not done."""
     return any(Path(tmpdir).glob("quillora-preview-*/in/document.*"))
