@@ -137,6 +137,7 @@ void Browser::followPageLife()
     connect(m_life, &PageLife::shown, m_previewBars, &PreviewBars::shown);
     connect(m_life, &PageLife::shown, m_ahead, &ViewerAhead::pageShown);
     connect(m_life, &PageLife::shown, m_find, &FindBar::pageChanged);
+    connect(m_life, &PageLife::shown, m_area, &BrowserArea::pageShown);
     // The words of the results the user reads are marked in the documents
     // found there.
     connect(m_life, &PageLife::shown, m_previews, [previews = m_previews.data()](const QUrl &url) {

@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineScript>
 
 #include <algorithm>
@@ -43,6 +44,25 @@ void BrowserArea::inputWidgetChanged(bool tookKeyboard)
         if (unchanged && isActiveWindow())
             m_view->setFocus(Qt::OtherFocusReason);
     });
+}
+
+// A new input widget may be handed the keyboard before the engine has a
+// page behind it to take it, and then the page never hears of it while Qt
+// goes on saying that widget has it. Once the page is there, it is given
+// the keyboard again.
+void BrowserArea::pageShown()
+{
+    QWidget *input = m_view->focusProxy();
+    if (!input || !input->hasFocus())
+        return;
+    m_view->page()->runJavaScript(QStringLiteral("document.hasFocus()"), QWebEngineScript::ApplicationWorld,
+                                  [self = QPointer<BrowserArea>(this), input = QPointer<QWidget>(input)](const QVariant &focused) {
+                                      if (!self || !input || !input->hasFocus() || !self->isActiveWindow()
+                                          || !focused.isValid() || focused.toBool())
+                                          return;
+                                      input->clearFocus();
+                                      input->setFocus(Qt::OtherFocusReason);
+                                  });
 }
 
 bool BrowserArea::bringKeyboardToPage()

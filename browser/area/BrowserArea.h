@@ -68,6 +68,8 @@ public:
     // The engine replaced the widget that takes the page's keys; true when
     // the old one took the keyboard with it.
     void inputWidgetChanged(bool tookKeyboard);
+    // The page shown has loaded: the keyboard Qt says it has reaches it.
+    void pageShown();
     // Something new to read in the page: the keyboard goes there, unless the
     // user has it elsewhere in the window or in a bar they use. True when
     // it went.
