@@ -12,8 +12,8 @@
 class QWidget;
 
 // The program's own record of what the user did on a view, as against what a
-// page does: which link a real press was on, and the one navigation (and the
-// one download) that press started there.
+// page does: which link or form a real press was on, and the one navigation
+// (and the one download) that press started there.
 //
 // Qt WebEngine 6.4 gives no gesture flag, and reports what a script does
 // (location.href, a.click()) as a link click, so two things together tell the
@@ -22,7 +22,9 @@ class QWidget;
 // in every frame, saw that press land on (a link, by its address as it was
 // activated, or a form's submit control or field, by where the form was to
 // go then). That script tells of the press only once the engine has begun
-// the navigation that activation leads to, to that address: a press whose
+// the navigation that activation leads to, to that address (or, for a link
+// that opens in a window of its own or in another frame, as it is
+// activated), and takes it back when the page calls that off: a press whose
 // default the page prevented, or that the page sent elsewhere, starts
 // nothing, then or later. It tells through the page's console, each line
 // signed with a mark the page never sees, in the order the engine does

@@ -47,9 +47,9 @@ QByteArray fullPageLink(const QByteArray &attributes)
 
 // Whose a download is, the user's or the page's, on pages where the engine
 // hides where the user pressed (frames, closed shadow trees, drawings) and
-// on pages that try to pass what they do for the user's own act. The user's
-// download is saved and previewed, and does not count among the page's own;
-// the page's first download is saved all the same, so each case ends in one.
+// on pages that try to pass what they do for the user's own act. Only the
+// user's is previewed, and it does not count among the page's own; the
+// page's first download is saved all the same, so each case ends in one.
 class TestUserPresses : public QObject
 {
     Q_OBJECT
