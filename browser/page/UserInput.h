@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QEvent>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -11,23 +12,30 @@
 class QWidget;
 
 // The program's own record of what the user did on a view, as against what a
-// page does: which link a real press was on, and the one navigation (and the
-// one download) that press started there.
+// page does: which link or form a real press was on, and the one navigation
+// (and the one download) that press started there.
 //
 // Qt WebEngine 6.4 gives no gesture flag, and reports what a script does
 // (location.href, a.click()) as a link click, so two things together tell the
 // user's act: a press of a mouse button, Enter or Space that came from the
-// window system and reached the view, and what a script in a world of its own
-// saw that press land on (a link, by its resolved address, or a form's submit
-// control). The script tells through the page's console, each line signed
-// with a mark the page never sees, in the order the engine does things: its
-// lines come before the navigation they lead to.
+// window system and reached the view, and what a script in a world of its own,
+// in every frame, saw that press land on (a link, by its address as it was
+// activated, or a form's submit control or field, by where the form was to
+// go then). That script tells of the press only once the engine has begun
+// the navigation that activation leads to, to that address (or, for a link
+// that opens in a window of its own or in another frame, as it is
+// activated), and takes it back when the page calls that off: a press whose
+// default the page prevented, or that the page sent elsewhere, starts
+// nothing, then or later. It tells through the page's console, each line
+// signed with a mark the page never sees, in the order the engine does
+// things: its lines come before the navigation they lead to.
 //
-// A navigation is the user's when its first step goes to the pressed link's
-// address; the server's redirects that follow straight after belong to it,
-// until the page itself starts a navigation or a new document comes. Keys
-// that only scroll start nothing, and one press answers for one navigation
-// and one download.
+// A navigation is the user's when its first step goes to the pressed
+// address; in the page's own frame the server's redirects that follow
+// straight after belong to it, until the page itself starts a navigation or
+// a new document comes. A frame's steps are its own: they neither carry on
+// nor end the page's. Keys that only scroll start nothing, and one press
+// answers for one navigation and one download.
 class UserInput : public QObject
 {
     Q_OBJECT
@@ -36,15 +44,18 @@ public:
     explicit UserInput(QWidget *view, QObject *parent = nullptr);
     ~UserInput() override;
 
-    // Goes in every page of the view, in the main frame.
-    QWebEngineScript recorder() const;
+    // Go in every page of the view, in every frame, from the document's
+    // start: the recorder, and what lets it see into a page's closed shadow
+    // trees.
+    QList<QWebEngineScript> recorder() const;
     // A line of the page's console: true when it was the recorder's, which
     // is then taken in and goes no further.
     bool hear(const QString &message);
 
-    // Each main-frame step the engine asks about, in its order: true when
-    // this step starts the navigation of the user's last press.
-    bool startsNavigation(const QUrl &url, QWebEnginePage::NavigationType type);
+    // Each step the engine asks about, in its order: true when this step
+    // starts the navigation of the user's last press, in the page's own
+    // frame or in one of its frames.
+    bool startsNavigation(const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame);
     // `url` is a step of the user's navigation now: the program's for them,
     // or a link of their press, or the server's redirects after either.
     bool isUsersNavigation(const QUrl &url) const;
@@ -63,8 +74,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class Kind { None, Link, Form };
+
     bool reachesView(QObject *receiver) const;
-    bool pressedOn(const QUrl &url) const;
+    void heard(bool inFrame, const QString &what, const QStringList &words);
+    bool pressedOn(const QUrl &url, Kind kind) const;
     void forgetPress();
 
     QPointer<QWidget> m_view;
@@ -73,18 +87,20 @@ private:
     int m_realPresses = 0;
     quint64 m_lastPressTime = 0;
     QEvent::Type m_lastPressType = QEvent::None;
-    // What the last press went down on, until the page says it acted on it.
-    bool m_candidateLink = false;
-    bool m_candidateForm = false;
-    // What the last press was on: a link's address, or a form.
-    QUrl m_pressedLink;
-    bool m_pressedForm = false;
-    // Where the user's form goes, once the page said it is sent.
-    QUrl m_formTarget;
+    // What the last press went down on, until the recorder says its
+    // navigation began.
+    Kind m_candidate = Kind::None;
+    // Where the last press went, a link's or a form's, until a step goes there.
+    QUrl m_pressed;
+    Kind m_pressedKind = Kind::None;
     // The next step the program itself asked for.
     QUrl m_expected;
-    // The last address of the user's navigation while it is under way.
+    // The last address of the user's navigation in the page's own frame
+    // while it is under way.
     QUrl m_navigation;
+    // The user's navigation in a frame, until its document or its download
+    // has come.
+    QUrl m_frameNavigation;
     // A download the user asked for without a navigation.
     QUrl m_download;
 };

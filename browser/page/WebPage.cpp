@@ -439,9 +439,9 @@ void WebPage::askToPrint()
 
 bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    // Every step of the page's own frame, in the engine's order, so that the
-    // record can follow the user's navigation through the server's redirects.
-    const bool byUser = isMainFrame && m_input && m_input->startsNavigation(url, type);
+    // Every step, in the engine's order, so that the record can follow the
+    // user's navigation through the server's redirects.
+    const bool byUser = m_input && m_input->startsNavigation(url, type, isMainFrame);
     const bool allowed = allowsNavigation(url, type, isMainFrame, byUser);
     if (allowed && isMainFrame) {
         // Whether this is the user's navigation: Back, Forward and Reload
@@ -465,7 +465,8 @@ bool WebPage::allowsNavigation(const QUrl &url, NavigationType type, bool isMain
         return isMainFrame
             && (type == NavigationTypeTyped || type == NavigationTypeBackForward || type == NavigationTypeReload);
     }
-    if (byUser && loadsInView(url))
+    // A link in a frame leaves the page where it is.
+    if (byUser && isMainFrame && loadsInView(url))
         userNavigates(url);
     if (isMainFrame ? loadsInView(url) : isFrameContent(url))
         return true;

@@ -446,6 +446,8 @@ void TestPagePolicy::outsideAddressAtMostOncePerClick_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("prompts");
     QTest::newRow("one click, five tries: one prompt") << "burst" << 1;
+    // The page's own tries are not the user's click.
+    QTest::newRow("one click the page cancels, five tries: no prompt") << "burst&cancel" << 0;
     QTest::newRow("no click: no prompt") << "unasked" << 0;
 }
 
@@ -455,7 +457,7 @@ void TestPagePolicy::outsideAddressAtMostOncePerClick()
     QFETCH(int, prompts);
     CHECKED(openWindow());
     const QString page = QStringLiteral("/outside-links?to=mailto%3Aa%40example.org&") + how;
-    if (how == QLatin1String("burst")) {
+    if (how.startsWith(QLatin1String("burst"))) {
         CHECKED(loadPage(page));
         clickOn(view(), {20, 40});
     } else {

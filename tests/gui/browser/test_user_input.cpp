@@ -16,9 +16,11 @@
 // A step is one word and its arguments:
 //   click | enter | page-down | click-outside | menu   a press, real as the window system sends it
 //   sent-click                                        a press the program sends itself
-//   say WORDS                                         the recorder's line, with its mark
+//   say WORDS                                         the recorder's line in the page's own frame, with its mark
+//   say-frame WORDS                                   the same in a frame of the page
 //   forge WORDS                                       the same line with another mark
 //   link|form|redirect|typed URL =0|=1                a navigation step, and whether it is the user's
+//   frame-link|frame-form|frame-redirect URL =0|=1    the same in a frame
 //   window URL =0|=1                                  a link asks for a window of its own
 //   expect URL                                        the program goes there for the user
 //   save URL                                          the program saves it for the user
@@ -60,7 +62,7 @@ void TestUserInput::init()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), windowExposedTimeout));
     const QRegularExpressionMatch mark
-        = QRegularExpression(QStringLiteral("const mark = '([0-9a-z-]+)'")).match(m_input->recorder().sourceCode());
+        = QRegularExpression(QStringLiteral("const mark = '([0-9a-z-]+)'")).match(m_input->recorder().first().sourceCode());
     QVERIFY(mark.hasMatch());
     m_mark = mark.captured(1);
 }
@@ -101,18 +103,18 @@ void TestUserInput::step(const QString &line)
         QCoreApplication::sendEvent(m_inside, &press);
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCoreApplication::sendEvent(m_inside, &key);
-    } else if (what == QLatin1String("say")) {
-        QVERIFY(m_input->hear(m_mark + QLatin1Char(' ') + words.join(QLatin1Char(' '))));
+    } else if (what == QLatin1String("say") || what == QLatin1String("say-frame")) {
+        const QString frame = what == QLatin1String("say") ? QStringLiteral(" main ") : QStringLiteral(" frame ");
+        QVERIFY(m_input->hear(m_mark + frame + words.join(QLatin1Char(' '))));
     } else if (what == QLatin1String("forge")) {
-        QVERIFY(!m_input->hear(QStringLiteral("quillora-0123456789abcdef ") + words.join(QLatin1Char(' '))));
-    } else if (what == QLatin1String("link")) {
-        result = m_input->startsNavigation(url, QWebEnginePage::NavigationTypeLinkClicked);
-    } else if (what == QLatin1String("form")) {
-        result = m_input->startsNavigation(url, QWebEnginePage::NavigationTypeFormSubmitted);
-    } else if (what == QLatin1String("redirect")) {
-        result = m_input->startsNavigation(url, QWebEnginePage::NavigationTypeRedirect);
-    } else if (what == QLatin1String("typed")) {
-        result = m_input->startsNavigation(url, QWebEnginePage::NavigationTypeTyped);
+        QVERIFY(!m_input->hear(QStringLiteral("quillora-0123456789abcdef main ") + words.join(QLatin1Char(' '))));
+    } else if (QStringList{"link", "form", "redirect", "typed"}.contains(what.section(QLatin1Char('-'), -1))) {
+        const QString kind = what.section(QLatin1Char('-'), -1);
+        const QWebEnginePage::NavigationType type = kind == QLatin1String("link") ? QWebEnginePage::NavigationTypeLinkClicked
+            : kind == QLatin1String("form")                                      ? QWebEnginePage::NavigationTypeFormSubmitted
+            : kind == QLatin1String("redirect")                                  ? QWebEnginePage::NavigationTypeRedirect
+                                                                                 : QWebEnginePage::NavigationTypeTyped;
+        result = m_input->startsNavigation(url, type, !what.startsWith(QLatin1String("frame-")));
     } else if (what == QLatin1String("window")) {
         result = m_input->opensWindow(url);
     } else if (what == QLatin1String("expect")) {
@@ -133,10 +135,12 @@ void TestUserInput::actsOfTheUser_data()
     QTest::addColumn<QStringList>("steps");
     const QString a = QStringLiteral("http://127.0.0.1:1/a.docx");
     const QString b = QStringLiteral("http://127.0.0.1:1/docs/b.docx");
+    const QString c = QStringLiteral("http://127.0.0.1:1/c.html");
     const QString evil = QStringLiteral("http://127.0.0.1:1/docs/evil.docx");
     const auto pressedA = [&](const QString &press) {
-        return QStringList{press, "say press link", "say act " + a};
+        return QStringList{press, "say press link", "say act link " + a};
     };
+    const auto pressedAInAFrame = QStringList{"click", "say-frame press link", "say-frame act link " + a};
 
     QTest::newRow("a click on a link: its navigation and its download, once")
         << pressedA("click") + QStringList{"link " + a + " =1", "download " + a + " =1", "download " + a + " =0",
@@ -150,11 +154,11 @@ void TestUserInput::actsOfTheUser_data()
     QTest::newRow("presses the program sends itself are nobody's")
         << pressedA("sent-click") + QStringList{"link " + a + " =0"};
     QTest::newRow("a line under another mark is the page's")
-        << QStringList{"click", "forge press link", "forge act " + a, "link " + a + " =0"};
+        << QStringList{"click", "forge press link", "forge act link " + a, "link " + a + " =0"};
     QTest::newRow("down on a link but never activated there")
         << QStringList{"click", "say press link", "link " + a + " =0", "download " + a + " =0"};
     QTest::newRow("a press on nothing, then the page's script")
-        << QStringList{"click", "say press", "say act " + evil, "say go 0 0 " + evil, "link " + evil + " =0",
+        << QStringList{"click", "say press", "say act link " + evil, "say go 0 0 " + evil, "link " + evil + " =0",
                        "download " + evil + " =0"};
     QTest::newRow("the server's redirects straight after are the user's")
         << pressedA("click") + QStringList{"say go 1 0 " + a, "link " + a + " =1", "redirect " + b + " =0",
@@ -163,7 +167,7 @@ void TestUserInput::actsOfTheUser_data()
         << pressedA("click") + QStringList{"link " + a + " =1", "say go 0 0 " + evil, "redirect " + evil + " =0",
                                            "download " + evil + " =0", "download " + a + " =0"};
     QTest::newRow("a new document ends it: its meta refresh is the page's")
-        << pressedA("click") + QStringList{"link " + a + " =1", "say doc", "say go 0 0 " + evil,
+        << pressedA("click") + QStringList{"link " + a + " =1", "say doc " + a, "say go 0 0 " + evil,
                                            "redirect " + evil + " =0", "download " + evil + " =0"};
     QTest::newRow("a script's navigation in the click leaves the press to its link")
         << pressedA("click") + QStringList{"link " + evil + " =0", "download " + evil + " =0", "link " + a + " =1",
@@ -172,13 +176,49 @@ void TestUserInput::actsOfTheUser_data()
         << pressedA("click") + QStringList{"link " + a + " =1", "click", "say press", "download " + a + " =1"};
     QTest::newRow("a link's download attribute goes straight to the download")
         << pressedA("click") + QStringList{"say go 1 1 " + a, "download " + evil + " =0", "download " + a + " =1"};
+    QTest::newRow("a press the page called off starts nothing, then or later")
+        << pressedA("click") + QStringList{"say drop link " + a, "link " + a + " =0", "window " + a + " =0",
+                                           "download " + a + " =0"};
+    QTest::newRow("a download the page called off is not the user's")
+        << pressedA("click") + QStringList{"say go 1 1 " + a, "say drop link " + a, "download " + a + " =0"};
+    QTest::newRow("a navigation the page sent elsewhere once it had begun")
+        << pressedA("click") + QStringList{"link " + a + " =1", "say drop link " + a, "download " + a + " =0"};
+    QTest::newRow("another address called off leaves the press")
+        << pressedA("click") + QStringList{"say drop link " + b, "say drop form " + a, "link " + a + " =1"};
     QTest::newRow("a form the user sends")
-        << QStringList{"click", "say press form", "say act form", "say go 1 0 " + a + "?q=1", "form " + a + "?q=1 =1",
-                       "download " + a + "?q=1 =1"};
+        << QStringList{"click", "say press form", "say act form " + a + "?q=1", "say go 1 0 " + a + "?q=1",
+                       "form " + a + "?q=1 =1", "download " + a + "?q=1 =1"};
+    QTest::newRow("a form goes only where it went as it was sent")
+        << QStringList{"click", "say press form", "say act form " + a + "?q=1", "form " + evil + "?q=1 =0",
+                       "form " + a + "?q=2 =0", "link " + a + "?q=1 =0", "form " + a + "?q=1 =1"};
     QTest::newRow("a form a script sends")
-        << QStringList{"click", "say press form", "say act form", "say go 0 0 " + a + "?q=1", "form " + a + "?q=1 =0"};
+        << QStringList{"click", "say press form", "say go 0 0 " + a + "?q=1", "form " + a + "?q=1 =0"};
+    QTest::newRow("a link's act is no form's") << QStringList{"click", "say press link", "say act form " + a,
+                                                              "form " + a + " =0"};
     QTest::newRow("a link's own window") << pressedA("click") + QStringList{"window " + a + " =1", "window " + a + " =0"};
     QTest::newRow("a script's window in the click") << pressedA("click") + QStringList{"window " + evil + " =0"};
+    QTest::newRow("a link in a frame: its step and its download, once")
+        << pressedAInAFrame + QStringList{"frame-link " + a + " =1", "download " + a + " =1", "download " + a + " =0",
+                                          "frame-link " + a + " =0", "link " + a + " =0"};
+    QTest::newRow("a link in a frame that leads the whole page")
+        << pressedAInAFrame + QStringList{"link " + a + " =1", "download " + a + " =1"};
+    QTest::newRow("a form in a frame")
+        << QStringList{"click", "say-frame press form", "say-frame act form " + a + "?q=1",
+                       "frame-link " + a + "?q=1 =0", "frame-form " + a + "?q=1 =1"};
+    QTest::newRow("a frame's redirect cannot be told from another frame's")
+        << pressedAInAFrame + QStringList{"frame-link " + a + " =1", "frame-redirect " + evil + " =0",
+                                          "download " + evil + " =0", "download " + a + " =1"};
+    QTest::newRow("a frame's navigation that came as a page is over")
+        << pressedAInAFrame + QStringList{"frame-link " + a + " =1", "say-frame doc " + a, "download " + a + " =0"};
+    QTest::newRow("another frame's document leaves it")
+        << pressedAInAFrame + QStringList{"frame-link " + a + " =1", "say-frame doc " + c, "download " + a + " =1"};
+    QTest::newRow("the page's new document ends its frames' navigations")
+        << pressedAInAFrame + QStringList{"frame-link " + a + " =1", "say doc " + c, "download " + a + " =0"};
+    QTest::newRow("frames leave the page's own press and navigation alone")
+        << pressedA("click") + QStringList{"say-frame doc " + c, "say-frame go 0 0 " + evil, "link " + a + " =1",
+                                           "say-frame doc " + c, "say-frame go 0 0 " + evil, "frame-redirect " + evil,
+                                           "redirect " + b + " =0", "download " + evil + " =0",
+                                           "download " + b + " =1"};
     QTest::newRow("where the program goes for the user")
         << QStringList{"expect " + a, "say go 0 0 " + evil, "link " + evil + " =0", "typed " + a + " =0",
                        "redirect " + b, "download " + b + " =1"};
@@ -195,17 +235,24 @@ void TestUserInput::actsOfTheUser()
 }
 
 // The record's script cannot be reached from the page: a world of its own,
-// in the page's own frame, from the document's start.
+// in every frame, from the document's start. What goes into the page's own
+// world carries no mark.
 void TestUserInput::recorderSpeaksInAWorldOfItsOwn()
 {
-    const QWebEngineScript script = m_input->recorder();
-    QCOMPARE(script.worldId(), quint32(QWebEngineScript::ApplicationWorld));
-    QCOMPARE(script.injectionPoint(), QWebEngineScript::DocumentCreation);
-    QVERIFY(!script.runsOnSubFrames());
+    const QList<QWebEngineScript> scripts = m_input->recorder();
+    QCOMPARE(scripts.size(), 2);
+    QCOMPARE(scripts.at(0).worldId(), quint32(QWebEngineScript::ApplicationWorld));
+    QVERIFY(scripts.at(0).sourceCode().contains(m_mark));
+    for (const QWebEngineScript &script : scripts) {
+        QCOMPARE(script.injectionPoint(), QWebEngineScript::DocumentCreation);
+        QVERIFY(script.runsOnSubFrames());
+        QVERIFY2(script.worldId() == QWebEngineScript::ApplicationWorld || !script.sourceCode().contains(m_mark),
+                 qPrintable(script.name()));
+    }
     // Each record has a mark of its own.
     UserInput other(m_view);
-    QVERIFY(other.recorder().sourceCode() != script.sourceCode());
-    QVERIFY(!other.hear(m_mark + QStringLiteral(" doc")));
+    QVERIFY(other.recorder().first().sourceCode() != scripts.first().sourceCode());
+    QVERIFY(!other.hear(m_mark + QStringLiteral(" main doc http://127.0.0.1:1/")));
     QVERIFY(!m_input->hear(QStringLiteral("an ordinary line of the page")));
 }
 
