@@ -83,8 +83,10 @@ void TestPageDownloads::initTestCase()
         QVERIFY(!html.isEmpty());
         m_site.route(QLatin1Char('/') + page, {"text/html", html});
     }
-    m_site.route(QStringLiteral("/file.bin"),
-        {"application/octet-stream", "file", LoopbackSite::Delivery::Whole, {"Content-Disposition: attachment"}});
+    // Each address its own bytes, so that each download is a file of its own.
+    LoopbackSite::Response file{"application/octet-stream", "file", LoopbackSite::Delivery::Whole, {"Content-Disposition: attachment"}};
+    file.queryInBody = true;
+    m_site.route(QStringLiteral("/file.bin"), file);
     m_site.route(QStringLiteral("/trickle.bin"), {"application/octet-stream", {}, LoopbackSite::Delivery::Trickle});
     // Frames that each start a download that never ends.
     m_site.route(QStringLiteral("/trickle-flood"),
