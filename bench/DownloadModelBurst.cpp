@@ -4,14 +4,17 @@
 // each file's bytes its own, while the main thread is kept busy four
 // milliseconds in five. The model lets the page's first download go and asks
 // about the rest; the user answers Allow a moment later. A new profile, view
-// and model each round.
+// and model each round, and each goes after 1.5 s, as bench-download-burst's
+// do, whatever is still under way: on a loaded machine the page has often only
+// begun its downloads by then, and that is where the engine crashes.
 //
 // The process's exit status is one finding (bench/download-burst --model
-// counts the crashes); the other is that what the user allowed arrives:
-// every round, each of the eight files must be saved whole, and the line
-// printed at the end says how many were.
+// counts the crashes); the other is what arrived: the line printed at the end
+// says how many of the files the user allowed were saved whole before their
+// round ended (with --until-done, each round waits until the model has
+// nothing left to do, up to 15 s, so that all of them must).
 //
-// Usage: bench-download-model-burst [ROUNDS] [--idle]
+// Usage: bench-download-model-burst [ROUNDS] [--idle] [--until-done]
 //   --idle   leaves the main thread idle, for comparison
 
 #include "downloads/Download.h"
@@ -40,8 +43,8 @@ namespace {
 constexpr int FilesPerRound = 8;
 // How long the user takes to answer the question, after it shows.
 constexpr int AnswerAfterMs = 300;
-// A round lasts at least this long, as one of bench-download-burst does, and
-// at most the longer time, should what was allowed not all arrive.
+// A round lasts this long, as one of bench-download-burst does; with
+// --until-done at least this long and at most the longer time.
 constexpr int RoundMs = 1500;
 constexpr int RoundLimitMs = 15000;
 
@@ -108,8 +111,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    int rounds = arguments.size() > 1 && arguments.at(1) != QLatin1String("--idle") ? arguments.at(1).toInt() : 20;
+    int rounds = arguments.size() > 1 && !arguments.at(1).startsWith(QLatin1String("--")) ? arguments.at(1).toInt() : 20;
     const bool idle = arguments.contains(QStringLiteral("--idle"));
+    const bool untilDone = arguments.contains(QStringLiteral("--until-done"));
 
     QTemporaryDir folders;
     QTcpServer server;
@@ -148,11 +152,13 @@ int main(int argc, char **argv)
         view->load(start);
         auto *clock = new QElapsedTimer;
         clock->start();
-        auto *check = new QTimer(model);
-        QObject::connect(check, &QTimer::timeout, model, [&, folder, model, view, profile, clock, check] {
-            if (clock->elapsed() < RoundMs || (!allFinished(*model) && clock->elapsed() < RoundLimitMs))
+        // Not the model's: it goes in its own time, after the model.
+        auto *check = new QTimer;
+        QObject::connect(check, &QTimer::timeout, check, [&, folder, model, view, profile, clock, check] {
+            if (clock->elapsed() < RoundMs || (untilDone && !allFinished(*model) && clock->elapsed() < RoundLimitMs))
                 return;
             check->stop();
+            check->deleteLater();
             delete clock;
             allowed += FilesPerRound;
             whole += arrivedWhole(folder);
