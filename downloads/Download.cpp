@@ -188,7 +188,7 @@ void Download::complete()
     }
     m_compared += candidates;
     m_comparing = true;
-    // A large file read twice would stop the window for as long.
+    // Read on the window's thread, two large files would stop it for as long.
     auto promise = std::make_shared<QPromise<QString>>();
     auto *watcher = new QFutureWatcher<QString>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, finished] {
@@ -208,8 +208,9 @@ void Download::compared(const QString &finished, const QString &same)
     m_comparing = false;
     if (!isRunning() || !m_request)
         return;
-    // Not the same: compared with any saved meanwhile too, then moved in.
-    if (same.isEmpty()) {
+    // Not the same, or the same but gone since: compared with any
+    // saved meanwhile too, then moved in.
+    if (same.isEmpty() || !m_folder->savedOfSize(QFileInfo(finished).size()).contains(same)) {
         complete();
         return;
     }
