@@ -9,46 +9,10 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
-#include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
 
 #include <algorithm>
 #include <utility>
-
-// The addresses the profile's pages last fetched with GET: those alone the
-// engine can be asked for again and answer with the same. A POST (a form's)
-// takes its address off, and the oldest go first past a bound, so a page that
-// fetches without end costs no more.
-class DownloadManager::PageRequests : public QWebEngineUrlRequestInterceptor
-{
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        const QUrl url = info.requestUrl().adjusted(QUrl::RemoveFragment);
-        if (info.requestMethod() != "GET") {
-            if (m_gets.remove(url))
-                m_order.removeOne(url);
-            return;
-        }
-        if (m_gets.contains(url))
-            return;
-        m_gets.insert(url);
-        m_order.append(url);
-        if (m_order.size() > Bound)
-            m_gets.remove(m_order.takeFirst());
-    }
-
-    bool fetchedWithGet(const QUrl &url) const { return m_gets.contains(url.adjusted(QUrl::RemoveFragment)); }
-
-private:
-    static constexpr qsizetype Bound = 1024;
-    QSet<QUrl> m_gets;
-    QList<QUrl> m_order;
-};
 
 DownloadManager::DownloadManager(QWebEngineProfile *profile, QObject *parent)
     : DownloadManager(profile, downloadFolder(), parent)
@@ -60,8 +24,6 @@ DownloadManager::DownloadManager(QWebEngineProfile *profile, const QString &fold
     , m_folder(std::make_unique<DownloadFolder>(folder))
 {
     connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadManager::accept);
-    m_requests = new PageRequests(profile);
-    profile->setUrlRequestInterceptor(m_requests);
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &DownloadManager::tidyFolder);
 }
@@ -100,7 +62,6 @@ void DownloadManager::removeFinished()
 
 void DownloadManager::cancelAll()
 {
-    m_askedAgain.clear();
     dropHeld();
     for (Download *download : m_downloads)
         download->cancel();
@@ -152,10 +113,8 @@ void DownloadManager::userNavigated()
 
 void DownloadManager::dropHeld()
 {
-    if (!isAsking())
+    if (m_held.isEmpty())
         return;
-    // What was refused left nothing: the engine never opened a file for it.
-    m_refused.clear();
     const QList<Download *> held = std::exchange(m_held, {});
     for (Download *download : held) {
         drop(download);
@@ -167,20 +126,12 @@ void DownloadManager::dropHeld()
 
 void DownloadManager::answer(bool allow)
 {
-    if (!isAsking())
+    if (m_held.isEmpty())
         return;
     m_pageAnswer = allow ? PageAnswer::Allowed : PageAnswer::Blocked;
     if (!allow) {
         dropHeld();
         return;
-    }
-    // Each under the name the page gave it; the engine hands them over later.
-    const QList<Refused> refused = std::exchange(m_refused, {});
-    for (const Refused &wanted : refused) {
-        if (!wanted.page)
-            continue;
-        m_askedAgain.append(wanted);
-        wanted.page->download(wanted.url, wanted.name);
     }
     // All of them are the model's before the first is let out: one that
     // finishes tidies the private folder, where the others still are.
@@ -198,32 +149,6 @@ void DownloadManager::start(Download *download)
     emit downloadStarted(download);
 }
 
-QWebEngineUrlRequestInterceptor *DownloadManager::requestInterceptor() const
-{
-    return m_requests;
-}
-
-bool DownloadManager::canAskAgain(const QWebEngineDownloadRequest *request) const
-{
-    const QString scheme = request->url().scheme();
-    return request->page() && !request->isSavePageDownload()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && m_requests && m_requests->fetchedWithGet(request->url());
-}
-
-bool DownloadManager::takeAskedAgain(const QWebEngineDownloadRequest *request)
-{
-    for (qsizetype i = 0; i < m_askedAgain.size(); ++i) {
-        const Refused &asked = m_askedAgain.at(i);
-        if (asked.page && asked.page == request->page() && asked.url == request->url()) {
-            m_askedAgain.removeAt(i);
-            return true;
-        }
-    }
-    m_askedAgain.removeIf([](const Refused &asked) { return !asked.page; });
-    return false;
-}
-
 void DownloadManager::accept(QWebEngineDownloadRequest *request)
 {
     if (request->state() != QWebEngineDownloadRequest::DownloadRequested)
@@ -234,29 +159,18 @@ void DownloadManager::accept(QWebEngineDownloadRequest *request)
             return;
         }
     }
-    // What the user allowed comes back as asked for: the page's still, but
-    // neither counted against it nor taken for the user's own act.
-    const bool allowed = takeAskedAgain(request);
-    if (!allowed && m_claim && m_claim(request))
+    if (m_claim && m_claim(request))
         return;
 
-    const bool byUser = !allowed && m_userStarted && m_userStarted(request);
+    const bool byUser = m_userStarted && m_userStarted(request);
     bool hold = false;
-    if (!byUser && !allowed) {
+    if (!byUser) {
         if (m_pageAnswer == PageAnswer::Blocked) {
             request->cancel();
             return;
         }
         hold = m_pageAnswer == PageAnswer::None && m_startedByPage >= 1;
         ++m_startedByPage;
-    }
-    if (hold && canAskAgain(request)) {
-        // Refused before it is accepted, the engine opens no file for it.
-        m_refused.append({request->url(), request->suggestedFileName(), request->page()});
-        request->cancel();
-        if (m_refused.size() + m_held.size() == 1)
-            emit askingChanged(true);
-        return;
     }
     if (request->isSavePageDownload())
         request->setSavePageFormat(QWebEngineDownloadRequest::MimeHtmlSaveFormat);
@@ -281,6 +195,6 @@ void DownloadManager::accept(QWebEngineDownloadRequest *request)
     // accepted: it is, and it pauses as soon as it is under way.
     download->hold();
     m_held.append(download);
-    if (m_refused.size() + m_held.size() == 1)
+    if (m_held.size() == 1)
         emit askingChanged(true);
 }

@@ -4,10 +4,7 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QSet>
 #include <QString>
-#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -15,9 +12,7 @@
 class DownloadFolder;
 class QFileSystemWatcher;
 class QWebEngineDownloadRequest;
-class QWebEnginePage;
 class QWebEngineProfile;
-class QWebEngineUrlRequestInterceptor;
 
 // The downloads of a profile: accepts each one and saves it in the user's
 // download folder under a plain, unused name, never outside that folder and
@@ -25,19 +20,10 @@ class QWebEngineUrlRequestInterceptor;
 // they are removed.
 //
 // A page may start one download on its own. Before it starts more, the
-// model asks (isAsking()) until answer(): the answer stands for the page
-// until the next navigation the user makes (userNavigated()). What the page
-// wants meanwhile is refused before the engine opens a file for it, and on
-// Allow the model asks the engine for the same address again, for the page.
-// What cannot be asked for again as it was (a form's POST, a blob: or data:
-// address, an address whose request the model did not see) is instead held,
-// accepted and paused. Downloads the user started are never held back; the
+// model asks (asking()), holding them accepted and paused until answer():
+// the answer stands for the page until the next navigation the user makes
+// (userNavigated()). Downloads the user started are never held back; the
 // browser tells which those are (setUserStartedCheck()).
-//
-// To know which addresses can be asked for again, the model watches the
-// profile's requests: it sets the profile's request interceptor
-// (requestInterceptor()). Whoever sets another on the profile passes each
-// request on to that one; without it, what a page wants is held.
 class DownloadManager : public QObject
 {
     Q_OBJECT
@@ -62,10 +48,6 @@ public:
 
     static QString downloadFolder();
 
-    // The one the model set on the profile; it only watches, never changes
-    // or blocks a request.
-    QWebEngineUrlRequestInterceptor *requestInterceptor() const;
-
     // Offered each download first: true when it takes it, as a document
     // shown in place rather than saved.
     void setClaim(std::function<bool(QWebEngineDownloadRequest *)> claim) { m_claim = std::move(claim); }
@@ -74,7 +56,7 @@ public:
     // The user went to another page: what the last page was allowed ends,
     // and what it still wanted is let go.
     void userNavigated();
-    bool isAsking() const { return !m_held.isEmpty() || !m_refused.isEmpty(); }
+    bool isAsking() const { return !m_held.isEmpty(); }
     // The user's answer to the page's wish for more downloads.
     void answer(bool allow);
 
@@ -86,22 +68,12 @@ signals:
 
 private:
     void accept(QWebEngineDownloadRequest *request);
-    bool canAskAgain(const QWebEngineDownloadRequest *request) const;
-    bool takeAskedAgain(const QWebEngineDownloadRequest *request);
     void tidyFolder();
     void start(Download *download);
     void dropHeld();
     void drop(Download *download);
 
     enum class PageAnswer { None, Allowed, Blocked };
-
-    // A download the page wanted, refused while the user is asked.
-    struct Refused {
-        QUrl url;
-        QString name;
-        QPointer<QWebEnginePage> page;
-    };
-    class PageRequests;
 
     std::unique_ptr<DownloadFolder> m_folder;
     // The engine removes what it wrote for a cancelled download, and may
@@ -110,11 +82,6 @@ private:
     QList<Download *> m_downloads;
     // Accepted but paused until the user answers; not in m_downloads.
     QList<Download *> m_held;
-    QList<Refused> m_refused;
-    // Asked of the engine again on Allow, until it hands each one over.
-    QList<Refused> m_askedAgain;
-    // The profile's, deleted with it: the profile may call it to its end.
-    QPointer<PageRequests> m_requests;
     // What the engine wrote for the downloads cancelled here. A cancel
     // reaches the engine's file thread late: it may still finish such a file
     // and then keep it, telling no one.

@@ -3,20 +3,15 @@
 #include "browser/area/WebView.h"
 #include "classlib/TApplication.h"
 #include "browser/TWebBrowser.h"
-#include "downloads/DownloadManager.h"
 #include "mainwindow/Unit1.h"
 #include "tests/support/Waits.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
-
-#include <memory>
-#include <vector>
 
 // Opens the program's window as the program does at start-up and closes it
 // again: call open() from a test's init() (or at the start of a test that
@@ -38,12 +33,8 @@ public:
         // its cleanup()) goes first, so that one failure stays one.
         delete Form1;
         Application->CreateForm(Form1);
-        if (options.interceptor) {
-            // The profile has one interceptor: the program's own, which the
-            // downloads set, sees what the test's lets through.
-            m_interceptors.push_back(std::make_unique<Both>(options.interceptor, Form1->wb1->downloads()->requestInterceptor()));
-            Form1->wb1->page()->profile()->setUrlRequestInterceptor(m_interceptors.back().get());
-        }
+        if (options.interceptor)
+            Form1->wb1->page()->profile()->setUrlRequestInterceptor(options.interceptor);
         QSignalSpy loads(Form1->wb1->view(), &QWebEngineView::loadFinished);
         Form1->showInitially();
         QVERIFY(QTest::qWaitForWindowExposed(Form1, windowExposedTimeout));
@@ -63,30 +54,4 @@ public:
         for (QWidget *window : windows)
             QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
     }
-
-private:
-    class Both : public QWebEngineUrlRequestInterceptor
-    {
-    public:
-        Both(QWebEngineUrlRequestInterceptor *first, QWebEngineUrlRequestInterceptor *second)
-            : m_first(first)
-            , m_second(second)
-        {
-        }
-
-        void interceptRequest(QWebEngineUrlRequestInfo &info) override
-        {
-            m_first->interceptRequest(info);
-            if (m_second)
-                m_second->interceptRequest(info);
-        }
-
-    private:
-        QWebEngineUrlRequestInterceptor *m_first;
-        QPointer<QWebEngineUrlRequestInterceptor> m_second;
-    };
-
-    // Each kept while the fixture lives: the engine may still call one while
-    // the profile it was set on goes.
-    std::vector<std::unique_ptr<Both>> m_interceptors;
 };

@@ -250,9 +250,8 @@ void TestPageDownloads::pageStartsOneDownloadThenAsks()
     QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 2, 30000);
     QVERIFY(requested() - 2 * wanted >= 2);
     CHECKED(answer("allowButton"));
-    // What the page wanted comes in, each address once however often it was
-    // asked for (the model asks again for what it refused), and what the
-    // page starts after the answer too; each file whole, its own bytes.
+    // What was held comes in, and what the page starts after the answer
+    // too; each file whole, its own bytes.
     const auto addresses = [&] {
         QStringList asked = fileRequests().mid(earlier);
         asked.removeDuplicates();
@@ -263,7 +262,6 @@ void TestPageDownloads::pageStartsOneDownloadThenAsks()
     QCOMPARE(savedFiles().size(), 1 + addresses().size());
     QVERIFY(!question()->isVisible());
     QCOMPARE(model()->downloads().size(), 1 + addresses().size());
-    QVERIFY2(fileRequests().size() - earlier > addresses().size(), "nothing was asked for again");
     QStringList expected;
     for (const QString &address : addresses())
         expected.append(QStringLiteral("file") + address.section(QLatin1Char('?'), 1));
@@ -280,24 +278,20 @@ void TestPageDownloads::pageStartsOneDownloadThenAsks()
 void TestPageDownloads::allowedDownloadsArriveWhole_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("askedAgain");
     QTest::addColumn<bool>("leave");
 
-    // Addresses the engine fetched with GET are refused before a file is
-    // opened for them, and asked for again on Allow.
-    QTest::newRow("hidden frames") << "frames" << true << false;
-    QTest::newRow("hidden frames, the user going on at once") << "frames" << true << true;
-    // What cannot be asked for again as it was is held until the answer.
-    QTest::newRow("forms posted into hidden frames") << "forms" << false << false;
-    QTest::newRow("blob: links") << "blobs" << false << false;
-    QTest::newRow("data: links") << "data" << false << false;
+    QTest::newRow("hidden frames") << "frames" << false;
+    QTest::newRow("hidden frames, the user going on at once") << "frames" << true;
+    QTest::newRow("forms posted into hidden frames") << "forms" << false;
+    QTest::newRow("blob: links") << "blobs" << false;
+    QTest::newRow("data: links") << "data" << false;
 }
 
-// Nothing the user allows is lost, whichever way it waited for the answer.
+// Nothing the user allows is lost: what waited for the answer, written and
+// paused in the private folder, is saved whole, asked of no site again.
 void TestPageDownloads::allowedDownloadsArriveWhole()
 {
     QFETCH(QString, kind);
-    QFETCH(bool, askedAgain);
     QFETCH(bool, leave);
     const qsizetype earlier = fileRequests().size();
     QSignalSpy offered(Form1->wb1->page()->profile(), &QWebEngineProfile::downloadRequested);
@@ -305,13 +299,7 @@ void TestPageDownloads::allowedDownloadsArriveWhole()
     QTRY_COMPARE_WITH_TIMEOUT(int(offered.size()), 4, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(question() && question()->isVisible(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 1, 30000);
-    CHECKED(settle(Form1->wb1->page()));
-    // The engine opened no file for what was refused; what is held is
-    // there, complete, until the answer.
-    if (askedAgain)
-        QCOMPARE(privateFiles(), QStringList{});
-    else
-        QTRY_COMPARE_WITH_TIMEOUT(privateFiles().size(), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(privateFiles().size(), 3, 30000);
     QCOMPARE(model()->downloads().size(), 1);
 
     CHECKED(answer("allowButton"));
@@ -323,7 +311,6 @@ void TestPageDownloads::allowedDownloadsArriveWhole()
         30000);
     CHECKED(settle(Form1->wb1->page()));
     QCOMPARE(model()->downloads().size(), 4);
-    // Not taken for more of a page's own, and so not asked about again.
     QVERIFY(!question()->isVisible());
     QStringList arrived;
     for (const QString &name : savedFiles())
@@ -334,9 +321,8 @@ void TestPageDownloads::allowedDownloadsArriveWhole()
         : kind == QLatin1String("blobs")                 ? QStringLiteral("blob %1")
                                                          : QStringLiteral("data %1");
     QCOMPARE(arrived, (QStringList{body.arg(1), body.arg(2), body.arg(3), body.arg(4)}));
-    // The site was asked again for the three refused, and only for those.
-    const int network = kind == QLatin1String("frames") || kind == QLatin1String("forms") ? 4 : 0;
-    QCOMPARE(int(fileRequests().size() - earlier), network + (askedAgain ? 3 : 0));
+    const bool network = kind == QLatin1String("frames") || kind == QLatin1String("forms");
+    QCOMPARE(int(fileRequests().size() - earlier), network ? 4 : 0);
     for (const Download *download : model()->downloads())
         QVERIFY(!download->isUserStarted());
     QTRY_COMPARE_WITH_TIMEOUT(privateFiles(), QStringList{}, 30000);
@@ -427,8 +413,7 @@ void TestPageDownloads::whatTheEngineLeftGoesWithThePrivateFolder()
 {
     QFETCH(bool, closeWindow);
     TestAnswers::onQuitQuestion([](const QString &) { return true; });
-    // Posted forms cannot be asked for again: they are held, written.
-    CHECKED(loadPage(QStringLiteral("/four-downloads?kind=forms")));
+    CHECKED(loadPage(QStringLiteral("/flood")));
     QTRY_VERIFY_WITH_TIMEOUT(question() && question()->isVisible(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(savedFiles(), QStringList{"file.bin"}, 30000);
     const QStringList privateFolders = QDir(m_folder).entryList({QStringLiteral(".quillora-*")}, QDir::Dirs | QDir::Hidden);
@@ -480,13 +465,10 @@ void TestPageDownloads::closingWhileDownloadsAreHeldLeavesNothing_data()
     QTest::addColumn<bool>("closeFirst");
     QTest::addColumn<QStringList>("kept");
 
-    // Posted forms are held: small files are complete while they wait,
-    // endless ones are paused. What the engine fetched with GET is refused.
-    QTest::newRow("complete ones held, deleted") << "/four-downloads?kind=forms" << false << QStringList{"file.bin"};
-    QTest::newRow("paused ones held, deleted") << "/four-downloads?kind=forms&path=/trickle.bin" << false << QStringList{};
-    QTest::newRow("paused ones held, closed, then deleted")
-        << "/four-downloads?kind=forms&path=/trickle.bin" << true << QStringList{};
-    QTest::newRow("endless ones refused, deleted") << "/trickle-flood" << false << QStringList{};
+    // Small files are complete while they wait; endless ones are paused.
+    QTest::newRow("complete ones held, deleted") << "/flood" << false << QStringList{"file.bin"};
+    QTest::newRow("paused ones held, deleted") << "/trickle-flood" << false << QStringList{};
+    QTest::newRow("paused ones held, closed, then deleted") << "/trickle-flood" << true << QStringList{};
 }
 
 void TestPageDownloads::closingWhileDownloadsAreHeldLeavesNothing()
