@@ -4,8 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMetaEnum>
+#include <QPromise>
+#include <QThreadPool>
 #include <QWebEngineDownloadRequest>
+
+#include <memory>
 
 namespace {
 
@@ -171,9 +177,54 @@ void Download::updateFromRequest()
 
 void Download::complete()
 {
+    if (m_comparing)
+        return;
+    const QString finished = QDir(m_request->downloadDirectory()).filePath(m_request->downloadFileName());
+    QStringList candidates = m_folder->savedOfSize(QFileInfo(finished).size());
+    candidates.removeIf([this](const QString &name) { return m_compared.contains(name); });
+    if (candidates.isEmpty()) {
+        moveIn(finished);
+        return;
+    }
+    m_compared += candidates;
+    m_comparing = true;
+    // Read on the window's thread, two large files would stop it for as long.
+    auto promise = std::make_shared<QPromise<QString>>();
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, finished] {
+        watcher->deleteLater();
+        compared(finished, watcher->future().resultCount() > 0 ? watcher->result() : QString());
+    });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, finished, folder = m_folder->path(), candidates] {
+        promise->start();
+        promise->addResult(DownloadFolder::sameBytes(finished, folder, candidates));
+        promise->finish();
+    });
+}
+
+void Download::compared(const QString &finished, const QString &same)
+{
+    m_comparing = false;
+    if (!isRunning() || !m_request)
+        return;
+    // Not the same, or the same but gone since: compared with any
+    // saved meanwhile too, then moved in.
+    if (same.isEmpty() || !m_folder->savedOfSize(QFileInfo(finished).size()).contains(same)) {
+        complete();
+        return;
+    }
+    QFile::remove(finished);
+    m_folder->release(m_fileName);
+    m_fileName = same;
+    m_alreadySaved = true;
+    finish(State::Completed);
+}
+
+void Download::moveIn(const QString &finished)
+{
     // The final name was free when the download began, but something may
     // have taken it since.
-    const QString finished = QDir(m_request->downloadDirectory()).filePath(m_request->downloadFileName());
     QString error;
     const QString name = m_folder->moveIn(finished, m_fileName, &error);
     if (name.isEmpty()) {
@@ -182,6 +233,7 @@ void Download::complete()
     }
     m_folder->release(m_fileName);
     m_fileName = name;
+    m_folder->noteSaved(name);
     finish(State::Completed);
 }
 

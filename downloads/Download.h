@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class DownloadFolder;
 class QWebEngineDownloadRequest;
@@ -11,6 +12,12 @@ class QWebEngineDownloadRequest;
 // it is moved out under its name only once it is complete, and a download
 // that fails or is cancelled leaves no file behind. One that cannot start
 // (the folder cannot be written) is Failed from the start.
+//
+// A complete file whose bytes are those of a file saved before in this run,
+// still there as it was saved, is not saved again: it goes, and the download
+// points at that file (isAlreadySaved()). The sizes tell first; the bytes of
+// files of the same size are compared on another thread, and the download
+// runs until that is done.
 class Download : public QObject
 {
     Q_OBJECT
@@ -45,6 +52,9 @@ public:
     // -1 while the size is not known.
     qint64 totalBytes() const { return m_totalBytes; }
     QString errorString() const { return m_errorString; }
+    // Completed without a file of its own: fileName() and filePath() are
+    // those of the file saved before with the same bytes.
+    bool isAlreadySaved() const { return m_alreadySaved; }
 
     void cancel();
 
@@ -64,6 +74,8 @@ signals:
 private:
     void updateFromRequest();
     void complete();
+    void compared(const QString &finished, const QString &same);
+    void moveIn(const QString &finished);
     void fail(const QString &reason);
     void finish(State state);
     void removePartial();
@@ -77,6 +89,10 @@ private:
     QString m_privateFolder;
     bool m_held = false;
     bool m_userStarted = false;
+    bool m_alreadySaved = false;
+    bool m_comparing = false;
+    // The files saved before it was compared with, each once.
+    QStringList m_compared;
     QString m_errorString;
     qint64 m_receivedBytes = 0;
     qint64 m_totalBytes = -1;

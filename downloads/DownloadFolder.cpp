@@ -180,3 +180,43 @@ QString DownloadFolder::moveIn(const QString &source, const QString &name, QStri
         *error = tr("No free name was found");
     return {};
 }
+
+void DownloadFolder::noteSaved(const QString &name)
+{
+    if (!m_saved.contains(name))
+        m_saved.append(name);
+}
+
+QStringList DownloadFolder::savedOfSize(qint64 size) const
+{
+    QStringList found;
+    for (const QString &name : m_saved) {
+        const QFileInfo info(filePath(name));
+        if (info.isFile() && !info.isSymLink() && info.size() == size)
+            found.append(name);
+    }
+    return found;
+}
+
+QString DownloadFolder::sameBytes(const QString &path, const QString &folder, const QStringList &names)
+{
+    constexpr qint64 Chunk = 256 * 1024;
+    for (const QString &name : names) {
+        QFile one(path);
+        QFile other(QDir(folder).filePath(name));
+        if (!one.open(QIODevice::ReadOnly) || !other.open(QIODevice::ReadOnly) || one.size() != other.size())
+            continue;
+        bool same = true;
+        while (same) {
+            const QByteArray mine = one.read(Chunk);
+            const QByteArray theirs = other.read(Chunk);
+            same = mine == theirs;
+            if (mine.isEmpty())
+                break;
+        }
+        // Read to the end alike: a file cut short while read is not the same.
+        if (same && one.atEnd() && other.atEnd())
+            return name;
+    }
+    return {};
+}

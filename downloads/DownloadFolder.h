@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 // The folder downloads are saved in, and the one place that decides which
 // names in it are free and what is written there.
@@ -60,6 +61,17 @@ public:
     // or an empty string and the reason in `error`.
     QString moveIn(const QString &source, const QString &name, QString *error = nullptr) const;
 
+    // The files the program saved here in this run, so that the same bytes
+    // are not saved twice.
+    void noteSaved(const QString &name);
+    // The names of those still here as plain files (not links) of `size`
+    // bytes: only they can hold the same bytes as a file of that size.
+    QStringList savedOfSize(qint64 size) const;
+    // The first of `names` in `folder` whose bytes are those of the file at
+    // `path`; empty when none is. It only reads files, so any thread may
+    // call it.
+    static QString sameBytes(const QString &path, const QString &folder, const QStringList &names);
+
 private:
     QString m_path;
     QString m_private;
@@ -67,4 +79,5 @@ private:
     // Every private folder made, for the engine may make one again.
     QSet<QString> m_made;
     QSet<QString> m_reserved;
+    QStringList m_saved;
 };

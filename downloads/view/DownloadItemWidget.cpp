@@ -100,6 +100,8 @@ void DownloadItemWidget::refresh()
             m_status->setFullText(SavedFile::couldNotOpen());
         else if (m_shownInstead)
             m_status->setFullText(tr("A program: shown in its folder, not run"));
+        else if (download.isAlreadySaved())
+            m_status->setFullText(tr("Already saved as %1").arg(download.fileName()));
         else
             m_status->setFullText(formatBytes(download.receivedBytes()));
         break;

@@ -11,7 +11,9 @@ class QToolButton;
 
 // One entry of the download strip: the file's name, its progress in bytes and
 // Cancel while it runs; Open and Show in folder once it is saved (Open shows a
-// program in its folder instead, and says so); the reason when it failed. Dismissing it asks the strip to remove it.
+// program in its folder instead, and says so), and the file it was already
+// saved as when the same bytes came again; the reason when it failed.
+// Dismissing it asks the strip to remove it.
 class DownloadItemWidget : public QFrame
 {
     Q_OBJECT

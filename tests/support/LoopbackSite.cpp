@@ -75,7 +75,9 @@ void LoopbackSite::answer(QTcpSocket *socket, const QString &target, const QByte
         socket->disconnectFromHost();
         return;
     }
-    const Response response = *found;
+    Response response = *found;
+    if (response.queryInBody)
+        response.body += target.section(QLatin1Char('?'), 1).toUtf8();
     if (response.delivery == Delivery::Hang)
         return;
     if (response.delayMs > 0) {

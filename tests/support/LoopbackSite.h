@@ -57,6 +57,9 @@ public:
         QByteArray location;
         // Nothing at all is sent for this long: a slow server.
         int delayMs = 0;
+        // The body ends with the request's query, so that each address of
+        // the route has bytes of its own.
+        bool queryInBody = false;
     };
 
     explicit LoopbackSite(QObject *parent = nullptr);

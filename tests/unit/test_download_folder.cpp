@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,6 +49,8 @@ private slots:
     void privateFolderIsTheProgramsAlone();
     void folderThatCannotBeWrittenSaysWhy_data();
     void folderThatCannotBeWrittenSaysWhy();
+    void savedFileWithTheSameBytesIsFound_data();
+    void savedFileWithTheSameBytesIsFound();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -233,6 +236,67 @@ void TestDownloadFolder::folderThatCannotBeWrittenSaysWhy()
     QCOMPARE(error, path + QStringLiteral(" cannot be written: ") + reason);
     if (readOnly)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestDownloadFolder::savedFileWithTheSameBytesIsFound_data()
+{
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<QString>("since");
+    QTest::addColumn<QByteArray>("coming");
+    QTest::addColumn<bool>("found");
+
+    const QByteArray large = QByteArray("0123456789abcdef").repeated(40000);
+    QByteArray largeLastByte = large;
+    largeLastByte.back() = 'x';
+    QTest::newRow("the same bytes") << QByteArray("minutes") << "" << QByteArray("minutes") << true;
+    QTest::newRow("the same size, other bytes") << QByteArray("minutes") << "" << QByteArray("minuets") << false;
+    QTest::newRow("another size") << QByteArray("minutes") << "" << QByteArray("minutes!") << false;
+    // Read in parts: the parts after the first count.
+    QTest::newRow("large, the same") << large << "" << large << true;
+    QTest::newRow("large, the last byte other") << large << "" << largeLastByte << false;
+    // What the user did to the saved file since.
+    QTest::newRow("deleted") << QByteArray("minutes") << "deleted" << QByteArray("minutes") << false;
+    QTest::newRow("changed, as long as before") << QByteArray("minutes") << "changed" << QByteArray("minutes") << false;
+    QTest::newRow("a link to the same bytes in its place")
+        << QByteArray("minutes") << "linked" << QByteArray("minutes") << false;
+    QTest::newRow("not the program's: the same bytes, never saved by it")
+        << QByteArray("minutes") << "not saved" << QByteArray("minutes") << false;
+}
+
+void TestDownloadFolder::savedFileWithTheSameBytesIsFound()
+{
+    QFETCH(QByteArray, saved);
+    QFETCH(QString, since);
+    QFETCH(QByteArray, coming);
+    QFETCH(bool, found);
+    DownloadFolder folder(m_dir->path());
+    // Another saved file of the same size comes first: each is compared.
+    writeFile(folder.filePath(QStringLiteral("other.docx")), QByteArray(saved.size(), '~'));
+    folder.noteSaved(QStringLiteral("other.docx"));
+    writeFile(folder.filePath(QStringLiteral("minutes.docx")), saved);
+    if (since != QLatin1String("not saved"))
+        folder.noteSaved(QStringLiteral("minutes.docx"));
+    if (since == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(folder.filePath(QStringLiteral("minutes.docx"))));
+    } else if (since == QLatin1String("changed")) {
+        writeFile(folder.filePath(QStringLiteral("minutes.docx")), QByteArray(saved.size(), '?'));
+    } else if (since == QLatin1String("linked")) {
+        const QString outside = m_dir->filePath(QStringLiteral("elsewhere"));
+        writeFile(outside, saved);
+        QVERIFY(QFile::remove(folder.filePath(QStringLiteral("minutes.docx"))));
+        QVERIFY(QFile::link(outside, folder.filePath(QStringLiteral("minutes.docx"))));
+    }
+    QString error;
+    const QString privatePath = folder.privateFolder(&error);
+    QVERIFY2(!privatePath.isEmpty(), qPrintable(error));
+    const QString incoming = QDir(privatePath).filePath(QStringLiteral("download-1"));
+    writeFile(incoming, coming);
+
+    const QStringList candidates = folder.savedOfSize(QFileInfo(incoming).size());
+    QCOMPARE(DownloadFolder::sameBytes(incoming, folder.path(), candidates),
+        found ? QStringLiteral("minutes.docx") : QString());
+    // Only read: both files are as they were.
+    QCOMPARE(contents(incoming), coming);
 }
 
 QTEST_GUILESS_MAIN(TestDownloadFolder)

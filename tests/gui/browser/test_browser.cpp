@@ -37,6 +37,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -164,6 +165,9 @@ void TestBrowser::initTestCase()
         held.append(char('a' + i % 26));
     // Plain data: a program or script would be shown in its folder, not opened.
     m_site.route(QStringLiteral("/held.dat"), {"application/octet-stream", held, Delivery::Held});
+    // The same name and size, other bytes: a file of its own.
+    std::reverse(held.begin(), held.end());
+    m_site.route(QStringLiteral("/again/held.dat"), {"application/octet-stream", held, Delivery::Held});
     m_site.route(QStringLiteral("/trickle.bin"), {"application/octet-stream", {}, Delivery::Trickle});
     m_site.route(QStringLiteral("/broken.bin"), {"application/octet-stream", QByteArray(20000, 'b'), Delivery::Broken});
     m_site.route(QStringLiteral("/hang"), {"text/html", {}, Delivery::Hang});
@@ -234,15 +238,19 @@ void TestBrowser::downloadLandsInTheFolderUnderAPlainFreeName_data()
     QTest::addColumn<int>("times");
     QTest::addColumn<QStringList>("saved");
     QTest::addColumn<QByteArray>("body");
+    // The entries' names, oldest first.
+    QTest::addColumn<QStringList>("shown");
 
     QTest::newRow("server's name with parent folders")
-        << "/evil.doc" << QStringList{} << 1 << QStringList{"evil.doc"} << wordBody;
-    QTest::newRow("second identical download numbered")
-        << "/evil.doc" << QStringList{} << 2 << QStringList{"evil.doc", "evil (1).doc"} << wordBody;
+        << "/evil.doc" << QStringList{} << 1 << QStringList{"evil.doc"} << wordBody << QStringList{"evil.doc"};
+    QTest::newRow("second identical download saved once, shown twice")
+        << "/evil.doc" << QStringList{} << 2 << QStringList{"evil.doc"} << wordBody << QStringList{"evil.doc", "evil.doc"};
+    // The user's own files, though the same bytes, are not this run's.
     QTest::newRow("existing file left untouched")
-        << "/evil.doc" << QStringList{"evil.doc", "evil (1).doc"} << 1 << QStringList{"evil (2).doc"} << wordBody;
+        << "/evil.doc" << QStringList{"evil.doc", "evil (1).doc"} << 1 << QStringList{"evil (2).doc"} << wordBody
+        << QStringList{"evil (2).doc"};
     QTest::newRow("page's name with parent folders")
-        << "/download-attribute" << QStringList{} << 1 << QStringList{"sneaky.doc"} << plainBody;
+        << "/download-attribute" << QStringList{} << 1 << QStringList{"sneaky.doc"} << plainBody << QStringList{"sneaky.doc"};
 }
 
 void TestBrowser::downloadLandsInTheFolderUnderAPlainFreeName()
@@ -252,12 +260,13 @@ void TestBrowser::downloadLandsInTheFolderUnderAPlainFreeName()
     QFETCH(int, times);
     QFETCH(QStringList, saved);
     QFETCH(QByteArray, body);
+    QFETCH(QStringList, shown);
 
     QDir().mkpath(m_folder);
     for (const QString &name : existing) {
         QFile file(QDir(m_folder).filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("the user's own " + name.toUtf8());
+        file.write(name == QLatin1String("evil.doc") ? body : "the user's own " + name.toUtf8());
     }
     CHECKED(openWindow());
     for (int i = 1; i <= times; ++i) {
@@ -269,7 +278,7 @@ void TestBrowser::downloadLandsInTheFolderUnderAPlainFreeName()
     expected.sort();
     QCOMPARE(folderEntries(m_folder), expected);
     for (const QString &name : existing)
-        QCOMPARE(contents(QDir(m_folder).filePath(name)), "the user's own " + name.toUtf8());
+        QCOMPARE(contents(QDir(m_folder).filePath(name)), name == QLatin1String("evil.doc") ? body : "the user's own " + name.toUtf8());
     for (const QString &name : saved)
         QCOMPARE(contents(QDir(m_folder).filePath(name)), body);
     // Nothing landed where the suggested name pointed.
@@ -279,10 +288,10 @@ void TestBrowser::downloadLandsInTheFolderUnderAPlainFreeName()
         QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("../") + name)));
     }
 
-    QStringList shown;
+    QStringList names;
     for (DownloadItemWidget *item : stripItems())
-        shown.prepend(item->findChild<QLabel *>(QStringLiteral("fileName"))->text());
-    QCOMPARE(shown, saved.mid(saved.size() - times));
+        names.prepend(item->findChild<QLabel *>(QStringLiteral("fileName"))->text());
+    QCOMPARE(names, shown);
 }
 
 void TestBrowser::stripShowsProgressThenOpensTheFile()
@@ -297,7 +306,7 @@ void TestBrowser::stripShowsProgressThenOpensTheFile()
     // name the first holds while neither is finished.
     browser()->Navigate(m_site.url(QStringLiteral("/held.dat")).toString());
     QTRY_COMPARE_WITH_TIMEOUT(stripItems().size(), 1, 30000);
-    browser()->Navigate(m_site.url(QStringLiteral("/held.dat?again")).toString());
+    browser()->Navigate(m_site.url(QStringLiteral("/again/held.dat")).toString());
     QTRY_COMPARE_WITH_TIMEOUT(stripItems().size(), 2, 30000);
 
     auto *strip = Form1->findChild<DownloadStrip *>(QStringLiteral("downloadStrip"));

@@ -25,6 +25,7 @@
 #include <QWebEngineProfile>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -96,6 +97,8 @@ private slots:
     void stripIsReadableAtAnyCount();
     void modelOwnsTheDownloadsTheStripShowsThem();
     void removingARunningDownloadCancelsIt();
+    void sameBytesAreSavedOnce_data();
+    void sameBytesAreSavedOnce();
     void largeDownloadRedrawsAFewTimesASecond();
 
 private:
@@ -113,16 +116,27 @@ void TestDownloads::initTestCase()
 {
     QVERIFY(m_site.listen());
     m_site.route(QStringLiteral("/a.bin"), {"application/octet-stream", QByteArray("whole file\n").repeated(50)});
+    // As long as a.bin, other bytes; a.bin's bytes under another name.
+    m_site.route(QStringLiteral("/other/a.bin"), {"application/octet-stream", QByteArray("other file\n").repeated(50)});
+    m_site.route(QStringLiteral("/b.bin"), {"application/octet-stream", QByteArray("whole file\n").repeated(50)});
+    m_site.route(QStringLiteral("/held-again.bin"),
+        {"application/octet-stream", QByteArray(64 * 1024, 'h'), LoopbackSite::Delivery::Held,
+            {"Content-Disposition: attachment; filename=\"held.bin\""}});
     m_site.route(QStringLiteral("/victim"),
         {"application/pdf", QByteArray("%PDF victim ").repeated(2000), LoopbackSite::Delivery::Held,
             {"Content-Disposition: attachment; filename=\"victim.pdf\""}});
     m_site.route(QStringLiteral("/victim-part"),
         {"application/octet-stream", "second download", LoopbackSite::Delivery::Whole,
             {"Content-Disposition: attachment; filename=\"victim.pdf.part\""}});
-    m_site.route(QStringLiteral("/long"),
-        {"application/pdf", "long", LoopbackSite::Delivery::Whole,
-            {"Content-Disposition: attachment; filename=\"Lecture notes on linear algebra and its applications, "
-             "second edition.pdf\""}});
+    // Each address its own bytes: one file each, under one name.
+    LoopbackSite::Response lectureNotes{"application/pdf", "long", LoopbackSite::Delivery::Whole,
+        {"Content-Disposition: attachment; filename=\"Lecture notes on linear algebra and its applications, "
+         "second edition.pdf\""}};
+    lectureNotes.queryInBody = true;
+    m_site.route(QStringLiteral("/long"), lectureNotes);
+    LoopbackSite::Response numbered{"application/octet-stream", QByteArray("whole file\n").repeated(50)};
+    numbered.queryInBody = true;
+    m_site.route(QStringLiteral("/numbered/a.bin"), numbered);
     m_site.route(QStringLiteral("/large.bin"),
         {"application/octet-stream", QByteArray(32 * 1024 * 1024, 'l'), LoopbackSite::Delivery::Paced});
     m_site.route(QStringLiteral("/held.bin"),
@@ -408,8 +422,8 @@ void TestDownloads::stripIsReadableAtAnyCount()
 
 void TestDownloads::modelOwnsTheDownloadsTheStripShowsThem()
 {
-    startDownload(QStringLiteral("/a.bin"));
-    startDownload(QStringLiteral("/a.bin?again"));
+    startDownload(QStringLiteral("/numbered/a.bin"));
+    startDownload(QStringLiteral("/numbered/a.bin?again"));
     QTRY_COMPARE_WITH_TIMEOUT(completedCount(), 2, 30000);
     const QList<Download *> downloads = m_model->downloads();
     QCOMPARE(folderEntries(m_folder->path()), (QStringList{"a (1).bin", "a.bin"}));
@@ -434,7 +448,7 @@ void TestDownloads::modelOwnsTheDownloadsTheStripShowsThem()
     QVERIFY(strip->isVisible());
 
     // A download that starts now appears in the strip, newest first.
-    startDownload(QStringLiteral("/a.bin?third"));
+    startDownload(QStringLiteral("/numbered/a.bin?third"));
     QTRY_COMPARE_WITH_TIMEOUT(completedCount(), 2, 30000);
     QCOMPARE(strip->items().size(), 2);
     QCOMPARE(strip->items().at(0)->download(), m_model->downloads().at(1));
@@ -464,6 +478,104 @@ void TestDownloads::removingARunningDownloadCancelsIt()
     QVERIFY(!strip.isVisible());
     QTRY_VERIFY(download.isNull());
     QTRY_COMPARE_WITH_TIMEOUT(folderEntries(m_folder->path()), QStringList{}, 30000);
+}
+
+void TestDownloads::sameBytesAreSavedOnce_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QByteArray>("secondBytes");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("alreadySaved");
+
+    const QByteArray a = QByteArray("whole file\n").repeated(50);
+    QTest::newRow("the same address again") << "/a.bin" << "" << "/a.bin?again" << a << QStringList{"a.bin"} << true;
+    QTest::newRow("the same bytes under another name") << "/a.bin" << "" << "/b.bin" << a << QStringList{"a.bin"} << true;
+    QTest::newRow("the same name, other bytes") << "/a.bin" << "" << "/other/a.bin"
+        << QByteArray("other file\n").repeated(50) << QStringList{"a (1).bin", "a.bin"} << false;
+    QTest::newRow("the saved file deleted meanwhile")
+        << "/a.bin" << "delete" << "/a.bin?again" << a << QStringList{"a.bin"} << false;
+    QTest::newRow("the saved file changed meanwhile")
+        << "/a.bin" << "change" << "/a.bin?again" << a << QStringList{"a (1).bin", "a.bin"} << false;
+    // Neither is saved while the other runs; whichever finishes second finds
+    // the other's file.
+    QTest::newRow("both at once") << "/held.bin" << "" << "/held-again.bin" << QByteArray(64 * 1024, 'h')
+                                  << QStringList{} << true;
+}
+
+// What the user already has from this run is not saved again: the second
+// download points at the file the first saved, and its entry says so.
+void TestDownloads::sameBytesAreSavedOnce()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, second);
+    QFETCH(QByteArray, secondBytes);
+    QFETCH(QStringList, files);
+    QFETCH(bool, alreadySaved);
+    QList<QByteArray> opened;
+    DesktopShell::setOpener([&opened](const QByteArray &address) {
+        opened.append(address);
+        return true;
+    });
+    const auto restore = qScopeGuard([] { DesktopShell::setOpener({}); });
+    const bool atOnce = files.isEmpty();
+
+    startDownload(first);
+    if (!atOnce)
+        QTRY_COMPARE_WITH_TIMEOUT(completedCount(), 1, 30000);
+    const QString firstPath = m_model->downloads().at(0)->filePath();
+    if (meanwhile == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(firstPath));
+    } else if (meanwhile == QLatin1String("change")) {
+        QFile file(firstPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write("W");
+    }
+    const QByteArray firstBytes = contents(firstPath);
+    startDownload(second);
+    if (atOnce) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_model->downloads().at(0)->receivedBytes() > 0
+                && m_model->downloads().at(1)->receivedBytes() > 0,
+            30000);
+        m_site.releaseHeld();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(completedCount(), 2, 30000);
+
+    Download *saver = m_model->downloads().at(0);
+    Download *again = m_model->downloads().at(1);
+    if (atOnce && saver->isAlreadySaved())
+        std::swap(saver, again);
+    QCOMPARE(folderEntries(m_folder->path()), atOnce ? QStringList{saver->fileName()} : files);
+    QCOMPARE(again->isAlreadySaved(), alreadySaved);
+    QVERIFY(!saver->isAlreadySaved());
+    // Its own bytes, wherever it points.
+    QCOMPARE(contents(again->filePath()), secondBytes);
+    if (alreadySaved) {
+        QCOMPARE(again->filePath(), saver->filePath());
+        QCOMPARE(again->fileName(), saver->fileName());
+    } else if (meanwhile == QLatin1String("change")) {
+        // The user's change stays theirs.
+        QCOMPARE(contents(firstPath), firstBytes);
+    }
+
+    DownloadStrip strip(m_model);
+    CHECKED(showStrip(&strip));
+    DownloadItemWidget *item = nullptr;
+    for (DownloadItemWidget *entry : strip.items()) {
+        if (entry->download() == again)
+            item = entry;
+    }
+    QVERIFY(item);
+    auto *status = item->findChild<QLabel *>(QStringLiteral("status"));
+    QCOMPARE(status->toolTip(), alreadySaved ? QStringLiteral("Already saved as %1").arg(again->fileName())
+                                             : DownloadItemWidget::formatBytes(secondBytes.size()));
+    QCOMPARE(item->accessibleName(), again->fileName() + QStringLiteral(", ") + status->toolTip());
+    // Open opens the file it points at.
+    clickOn(item->findChild<QToolButton *>(QStringLiteral("openButton")), {5, 5});
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(opened.at(0), QUrl::fromLocalFile(again->filePath()).toEncoded());
 }
 
 // The entry follows the engine's reports, which come about twice a second

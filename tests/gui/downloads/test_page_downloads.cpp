@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QProcess>
@@ -21,12 +22,19 @@
 #include <QTimer>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include <csignal>
 
 namespace {
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QByteArray fixture(const QString &name)
 {
@@ -49,6 +57,8 @@ private slots:
 
     void pageStartsOneDownloadThenAsks_data();
     void pageStartsOneDownloadThenAsks();
+    void allowedDownloadsArriveWhole_data();
+    void allowedDownloadsArriveWhole();
     void userClicksAreNeverHeldBack();
     void keysThatOnlyScrollStartNothing();
     void replacedPageStillFollowsTheUser();
@@ -64,6 +74,10 @@ private slots:
 private:
     void loadPage(const QString &path);
     QStringList savedFiles() const;
+    // What the engine wrote in the private folder, if there is one.
+    QStringList privateFiles() const;
+    // The requests of /file.bin so far, with their queries, in order.
+    QStringList fileRequests() const;
     DownloadManager *model() const { return Form1->wb1->downloads(); }
     QWidget *question() const;
     void answer(const char *button);
@@ -78,13 +92,16 @@ private:
 void TestPageDownloads::initTestCase()
 {
     QVERIFY(m_site.listen());
-    for (const QString &page : {QStringLiteral("flood"), QStringLiteral("script-clicks"), QStringLiteral("download-link")}) {
+    for (const QString &page : {QStringLiteral("flood"), QStringLiteral("script-clicks"), QStringLiteral("download-link"),
+             QStringLiteral("four-downloads")}) {
         const QByteArray html = fixture(page + QStringLiteral(".html"));
         QVERIFY(!html.isEmpty());
         m_site.route(QLatin1Char('/') + page, {"text/html", html});
     }
-    m_site.route(QStringLiteral("/file.bin"),
-        {"application/octet-stream", "file", LoopbackSite::Delivery::Whole, {"Content-Disposition: attachment"}});
+    // Each address its own bytes, so that each download is a file of its own.
+    LoopbackSite::Response file{"application/octet-stream", "file", LoopbackSite::Delivery::Whole, {"Content-Disposition: attachment"}};
+    file.queryInBody = true;
+    m_site.route(QStringLiteral("/file.bin"), file);
     m_site.route(QStringLiteral("/trickle.bin"), {"application/octet-stream", {}, LoopbackSite::Delivery::Trickle});
     // Frames that each start a download that never ends.
     m_site.route(QStringLiteral("/trickle-flood"),
@@ -154,6 +171,19 @@ QStringList TestPageDownloads::savedFiles() const
     return files;
 }
 
+QStringList TestPageDownloads::privateFiles() const
+{
+    QStringList files;
+    for (const QString &folder : QDir(m_folder).entryList({QStringLiteral(".quillora-*")}, QDir::Dirs | QDir::Hidden))
+        files += QDir(QDir(m_folder).filePath(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    return files;
+}
+
+QStringList TestPageDownloads::fileRequests() const
+{
+    return m_site.requests().filter(QRegularExpression(QStringLiteral("^/file\\.bin(\\?|$)")));
+}
+
 QWidget *TestPageDownloads::question() const
 {
     DownloadStrip *strip = Form1->wb1->downloadStrip();
@@ -213,16 +243,89 @@ void TestPageDownloads::pageStartsOneDownloadThenAsks()
 
     // The user's next navigation starts over: one on its own, then the
     // question, and what is allowed comes in.
+    const QStringList saved = savedFiles();
+    const qsizetype earlier = fileRequests().size();
     CHECKED(loadPage(page));
     QTRY_VERIFY_WITH_TIMEOUT(question()->isVisible(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 2, 30000);
     QVERIFY(requested() - 2 * wanted >= 2);
     CHECKED(answer("allowButton"));
-    // What was held comes in, and what the page starts after it too.
-    const auto thisRound = [&] { return requested() - 2 * wanted; };
-    QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 1 + thisRound(), 30000);
+    // What was held comes in, and what the page starts after the answer
+    // too; each file whole, its own bytes.
+    const auto addresses = [&] {
+        QStringList asked = fileRequests().mid(earlier);
+        asked.removeDuplicates();
+        return asked;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 1 + addresses().size(), 30000);
+    CHECKED(settle(Form1->wb1->page()));
+    QCOMPARE(savedFiles().size(), 1 + addresses().size());
     QVERIFY(!question()->isVisible());
-    QCOMPARE(model()->downloads().size(), 1 + thisRound());
+    QCOMPARE(model()->downloads().size(), 1 + addresses().size());
+    QStringList expected;
+    for (const QString &address : addresses())
+        expected.append(QStringLiteral("file") + address.section(QLatin1Char('?'), 1));
+    QStringList arrived;
+    for (const QString &name : savedFiles()) {
+        if (!saved.contains(name))
+            arrived.append(QString::fromUtf8(contentsOf(QDir(m_folder).filePath(name))));
+    }
+    expected.sort();
+    arrived.sort();
+    QCOMPARE(arrived, expected);
+}
+
+void TestPageDownloads::allowedDownloadsArriveWhole_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("leave");
+
+    QTest::newRow("hidden frames") << "frames" << false;
+    QTest::newRow("hidden frames, the user going on at once") << "frames" << true;
+    QTest::newRow("forms posted into hidden frames") << "forms" << false;
+    QTest::newRow("blob: links") << "blobs" << false;
+    QTest::newRow("data: links") << "data" << false;
+}
+
+// Nothing the user allows is lost: what waited for the answer, written and
+// paused in the private folder, is saved whole, asked of no site again.
+void TestPageDownloads::allowedDownloadsArriveWhole()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, leave);
+    const qsizetype earlier = fileRequests().size();
+    QSignalSpy offered(Form1->wb1->page()->profile(), &QWebEngineProfile::downloadRequested);
+    CHECKED(loadPage(QStringLiteral("/four-downloads?kind=") + kind));
+    QTRY_COMPARE_WITH_TIMEOUT(int(offered.size()), 4, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(question() && question()->isVisible(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(privateFiles().size(), 3, 30000);
+    QCOMPARE(model()->downloads().size(), 1);
+
+    CHECKED(answer("allowButton"));
+    if (leave)
+        Form1->wb1->Navigate(m_site.url(QStringLiteral("/landing")).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 4, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(model()->downloads().cbegin(), model()->downloads().cend(),
+                                 [](const Download *download) { return download->state() == Download::State::Completed; }),
+        30000);
+    CHECKED(settle(Form1->wb1->page()));
+    QCOMPARE(model()->downloads().size(), 4);
+    QVERIFY(!question()->isVisible());
+    QStringList arrived;
+    for (const QString &name : savedFiles())
+        arrived.append(QString::fromUtf8(contentsOf(QDir(m_folder).filePath(name))));
+    arrived.sort();
+    const QString body = kind == QLatin1String("frames") ? QStringLiteral("fileframe=%1")
+        : kind == QLatin1String("forms")                 ? QStringLiteral("filepost=%1")
+        : kind == QLatin1String("blobs")                 ? QStringLiteral("blob %1")
+                                                         : QStringLiteral("data %1");
+    QCOMPARE(arrived, (QStringList{body.arg(1), body.arg(2), body.arg(3), body.arg(4)}));
+    const bool network = kind == QLatin1String("frames") || kind == QLatin1String("forms");
+    QCOMPARE(int(fileRequests().size() - earlier), network ? 4 : 0);
+    for (const Download *download : model()->downloads())
+        QVERIFY(!download->isUserStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(privateFiles(), QStringList{}, 30000);
 }
 
 void TestPageDownloads::userClicksAreNeverHeldBack()

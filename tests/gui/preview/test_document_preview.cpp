@@ -12,6 +12,8 @@
 #include "desktop/DesktopShell.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
+#include "downloads/view/DownloadItemWidget.h"
+#include "downloads/view/DownloadStrip.h"
 #include "preview/DocumentConverter.h"
 
 #include <QDir>
@@ -132,7 +134,7 @@ private slots:
     void clickedDocumentIsSavedAndPreviewed_data();
     void clickedDocumentIsSavedAndPreviewed();
     void savingAPreviewPointsAtItsOriginal();
-    void previewOfACopyIsNamedAsThatCopy();
+    void sameDocumentAgainIsPreviewedFromItsSavedFile();
     void backAndForwardDoNotConvertAgain();
     void keyboardStaysInThePageThroughHistory_data();
     void keyboardStaysInThePageThroughHistory();
@@ -448,21 +450,38 @@ void TestDocumentPreview::savingAPreviewPointsAtItsOriginal()
     QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/link/report.docx")), 60000);
 }
 
-// The same document clicked again is saved under the next free name; its
-// preview, converted once, is named as the copy it is of, in its bar and its
-// title alike.
-void TestDocumentPreview::previewOfACopyIsNamedAsThatCopy()
+// The same document clicked again is not saved again: the download points at
+// the file saved the first time, and that file is previewed, converted once;
+// the strip says where it is. One the user deleted since is saved anew.
+void TestDocumentPreview::sameDocumentAgainIsPreviewedFromItsSavedFile()
 {
     CHECKED(openWindow());
     CHECKED(clickDocument(QStringLiteral("report.docx")));
     CHECKED(usePreview(QStringLiteral("report.docx"), QStringLiteral("Orchard harvest")));
-    CHECKED(loadPage(QStringLiteral("/link/report.docx")));
-    clickOn(view()->focusProxy());
-    QTRY_VERIFY_WITH_TIMEOUT(browser()->downloads()->downloads().size() == 2
-            && browser()->downloads()->downloads().last()->state() == Download::State::Completed,
-        120000);
-    QCOMPARE(browser()->downloads()->downloads().last()->fileName(), QStringLiteral("report (1).docx"));
-    CHECKED(usePreview(QStringLiteral("report (1).docx"), QStringLiteral("Orchard harvest")));
+    const QString firstPdf = m_lastPdf;
+    const QString saved = QDir(m_folder).filePath(QStringLiteral("report.docx"));
+    for (int again = 1; again <= 2; ++again) {
+        m_lastPdf.clear();
+        CHECKED(clickDocument(QStringLiteral("report.docx")));
+        const Download *download = browser()->downloads()->downloads().last();
+        QVERIFY(download->isAlreadySaved());
+        QCOMPARE(download->fileName(), QStringLiteral("report.docx"));
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("report.docx")});
+        CHECKED(usePreview(QStringLiteral("report.docx"), QStringLiteral("Orchard harvest")));
+        QCOMPARE(m_lastPdf, firstPdf);
+        auto *strip = named<DownloadStrip>("downloadStrip");
+        QVERIFY(strip && strip->isVisible());
+        QCOMPARE(strip->items().first()->download(), download);
+        QCOMPARE(strip->items().first()->findChild<QLabel *>(QStringLiteral("status"))->toolTip(),
+            QStringLiteral("Already saved as report.docx"));
+        clickOn(named<QToolButton>("previewOpenButton"));
+        QCOMPARE(m_opened.last(), QUrl::fromLocalFile(saved).toEncoded());
+    }
+
+    QVERIFY(QFile::remove(saved));
+    CHECKED(clickDocument(QStringLiteral("report.docx")));
+    QVERIFY(!browser()->downloads()->downloads().last()->isAlreadySaved());
+    CHECKED(usePreview(QStringLiteral("report.docx"), QStringLiteral("Orchard harvest")));
 }
 
 void TestDocumentPreview::backAndForwardDoNotConvertAgain()

@@ -295,7 +295,7 @@ void TestDocumentViewer::searchWordsAreMarked()
 }
 
 // Ctrl+S and "Save page" save the document's own bytes, under its name,
-// through the downloads; the keys go on working after.
+// through the downloads, and once however often; the keys go on working after.
 void TestDocumentViewer::ctrlSSavesTheDocumentItself()
 {
     CHECKED(showPage(browser(), m_site.url(QStringLiteral("/landing"))));
@@ -308,7 +308,13 @@ void TestDocumentViewer::ctrlSSavesTheDocumentItself()
     QCOMPARE(browser()->downloads()->downloads().size(), 1);
     QVERIFY(browser()->downloads()->downloads().first()->isUserStarted());
     view()->triggerPageAction(QWebEnginePage::SavePage);
-    QTRY_COMPARE_WITH_TIMEOUT(contents(QDir(m_folder).filePath(QStringLiteral("orchard (1).pdf"))), orchardPdf(), 30000);
+    // The same bytes again: saved once, the second pointing at the first.
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->downloads()->downloads().size() == 2
+            && browser()->downloads()->downloads().last()->state() == Download::State::Completed,
+        30000);
+    QVERIFY(browser()->downloads()->downloads().last()->isAlreadySaved());
+    QCOMPARE(browser()->downloads()->downloads().last()->filePath(), saved);
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("orchard.pdf")});
     // Fetched once, for the viewer.
     QCOMPARE(m_site.requestCount(QStringLiteral("/orchard.pdf")), fetched + 1);
 
