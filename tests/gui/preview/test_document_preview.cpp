@@ -903,7 +903,7 @@ void TestDocumentPreview::pagesOwnDownloadLeavesTheUsersPreview()
     const QList<Download *> downloads = browser()->downloads()->downloads();
     QCOMPARE(downloads.first()->fileName(), QStringLiteral("report.docx"));
     QVERIFY(downloads.first()->isUserStarted());
-    QCOMPARE(downloads.last()->fileName(), QStringLiteral("evil.docx"));
+    QCOMPARE(downloads.last()->fileName(), QStringLiteral("tides.xlsx"));
     QVERIFY(!downloads.last()->isUserStarted());
     CHECKED(usePreview(QStringLiteral("report.docx"), QStringLiteral("Orchard harvest")));
 }
