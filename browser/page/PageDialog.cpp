@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -94,12 +93,6 @@ PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const Q
     m_default = kind == Kind::OpenOutside ? m_reject : m_accept;
 }
 
-PageDialog::~PageDialog()
-{
-    if (m_loop)
-        m_loop->quit();
-}
-
 void PageDialog::setDefaultText(const QString &text)
 {
     if (m_input)
@@ -144,18 +137,8 @@ PageDialog::Answer PageDialog::exec()
 {
     // The window may go, and the panel with it, while it asks: then the
     // answer is a cancel.
-    const QPointer<PageDialog> self(this);
-    show();
-    if (!self)
+    if (!m_wait.wait(this, [this] { show(); }, [this] { return m_open; }))
         return {};
-    if (!m_open)
-        return m_answer;
-    QEventLoop loop;
-    m_loop = &loop;
-    loop.exec();
-    if (!self)
-        return {};
-    m_loop = nullptr;
     return m_answer;
 }
 
@@ -200,8 +183,7 @@ void PageDialog::finish(bool accepted)
             },
             Qt::QueuedConnection);
     }
-    if (m_loop)
-        m_loop->quit();
+    m_wait.done();
     emit finished(accepted);
 }
 

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QMimeDatabase>
 #include <QSettings>
@@ -98,33 +97,22 @@ PageFileChooser::PageFileChooser(QWidget *page, Mode mode, const QStringList &ac
     column->addWidget(m_dialog);
 }
 
-PageFileChooser::~PageFileChooser()
-{
-    if (m_loop)
-        m_loop->quit();
-}
-
 QStringList PageFileChooser::exec()
 {
     // The window may go, and the bar with it, while it asks.
-    const QPointer<PageFileChooser> self(this);
+    if (!m_wait.wait(this, [this] { show(); }, [this] { return m_open; }))
+        return {};
+    return m_chosen;
+}
+
+void PageFileChooser::show()
+{
     m_open = true;
     m_dialog->show();
     QFrame::show();
     raise();
     m_dialog->setFocus(Qt::OtherFocusReason);
     answers::answer({answers::Asked::PageQuestion, {}, {}, nullptr, this});
-    if (!self)
-        return {};
-    if (!m_open)
-        return m_chosen;
-    QEventLoop loop;
-    m_loop = &loop;
-    loop.exec();
-    if (!self)
-        return {};
-    m_loop = nullptr;
-    return m_chosen;
 }
 
 void PageFileChooser::reject()
@@ -151,6 +139,5 @@ void PageFileChooser::finish(bool accepted)
             },
             Qt::QueuedConnection);
     }
-    if (m_loop)
-        m_loop->quit();
+    m_wait.done();
 }

@@ -99,6 +99,7 @@ private slots:
     void leavingAPageAsks_data();
     void leavingAPageAsks();
     void closingTheWindowEndsADialog();
+    void windowDeletedWhileAPageAsks_data();
     void windowDeletedWhileAPageAsks();
     void outsideAddressesAskFirst_data();
     void outsideAddressesAskFirst();
@@ -366,25 +367,40 @@ void TestPagePolicy::closingTheWindowEndsADialog()
     QVERIFY2(!errors.contains("Release of profile requested"), errors.constData());
 }
 
+void TestPagePolicy::windowDeletedWhileAPageAsks_data()
+{
+    QTest::addColumn<QString>("asking");
+    QTest::newRow("an alert") << "/dialog-loop";
+    QTest::newRow("the files for an upload") << "/file-pickers?ask=file";
+}
+
 // The page waits inside the engine's call for its answer when the window
 // goes: the page is deleted only once that call has returned.
 void TestPagePolicy::windowDeletedWhileAPageAsks()
 {
+    QFETCH(QString, asking);
     CHECKED(openWindow());
-    QPointer<QWebEnginePage> asking = browser()->page();
+    QPointer<QWebEnginePage> asks = browser()->page();
     bool deleted = false;
-    onDialog([&](PageDialog *) {
+    const auto deleteWindow = [&] {
         if (deleted)
             return;
         deleted = true;
         delete Form1;
         Form1 = nullptr;
-        QVERIFY(asking);
-    });
-    browser()->Navigate(m_site.url(QStringLiteral("/dialog-loop")).toString());
+        QVERIFY(asks);
+    };
+    onDialog([&](PageDialog *) { deleteWindow(); });
+    m_onFiles = [&](PageFileChooser *) { deleteWindow(); };
+    if (asking.startsWith(QLatin1String("/file-pickers"))) {
+        CHECKED(loadPage(asking));
+        clickOn(view(), {40, 40});
+    } else {
+        browser()->Navigate(m_site.url(asking).toString());
+    }
     QTRY_VERIFY_WITH_TIMEOUT(deleted, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!asking, 30000);
-    QCOMPARE(m_dialogs.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!asks, 30000);
+    QCOMPARE(m_dialogs.size() + m_choosers.size(), 1);
 }
 
 // ---- Addresses that leave the program
