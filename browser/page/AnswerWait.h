@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
 
 class QEventLoop;
-class QObject;
 
 // The engine asks some of a page's questions from inside calls that must
 // return the answer (an alert, a prompt, the files for an upload): the call
@@ -22,12 +24,25 @@ public:
 
     // Runs ask(), which opens the bar (and may be answered at once, or end
     // the bar, as a test's answer does), then waits while isOpen() holds,
-    // until done() or until `bar` is destroyed. False when the bar went:
+    // until end() or until `bar` is destroyed. False when the bar went:
     // nothing of it may be touched then.
     bool wait(QObject *bar, const std::function<void()> &ask, const std::function<bool()> &isOpen);
-    // The bar was answered: the wait ends once the calls under it return.
-    void done();
+
+    // The bar was answered or ended: it hides, and a wait for it ends once
+    // the calls under it return. When it had the keyboard, the keyboard goes
+    // back to page and to nothing on the way (hidden with the keyboard in it,
+    // the bar would hand it to the next control of the window, and a screen
+    // reader would announce that). It gets to the page once the engine's
+    // call that waited has returned: the engine's widget must not take the
+    // keyboard from inside it.
+    void end(QWidget *bar, QWidget *page);
 
 private:
-    QEventLoop *m_loop = nullptr;
+    struct Waiting {
+        QEventLoop *loop = nullptr;
+        QPointer<QWidget> keyboardTo;
+    };
+
+    // Lives on the stack of wait(), which outlives this when the bar goes.
+    Waiting *m_waiting = nullptr;
 };

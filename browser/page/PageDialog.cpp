@@ -171,19 +171,7 @@ void PageDialog::finish(bool accepted)
     if (m_password)
         m_password->clear();
     m_answer.noMoreDialogs = !m_noMore->isHidden() && m_noMore->isChecked();
-    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
-    QFrame::hide();
-    // Once the engine's call that waited for the answer has returned: the
-    // engine's widget must not take the focus from inside it.
-    if (hadFocus && m_page) {
-        QMetaObject::invokeMethod(
-            m_page, [page = m_page] {
-                if (page)
-                    page->setFocus(Qt::OtherFocusReason);
-            },
-            Qt::QueuedConnection);
-    }
-    m_wait.done();
+    m_wait.end(this, m_page);
     emit finished(accepted);
 }
 

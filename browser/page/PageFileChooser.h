@@ -9,6 +9,7 @@
 #include <functional>
 
 class QFileDialog;
+class QLineEdit;
 
 // The files (or the folder) a page's upload field asks for, chosen in a bar
 // of the browser area as the page's other questions are: the rest of the
@@ -36,6 +37,7 @@ public:
 private:
     void show();
     void finish(bool accepted);
+    QLineEdit *nameField() const;
 
     QPointer<QWidget> m_page;
     QFileDialog *m_dialog = nullptr;
