@@ -4,6 +4,8 @@
 
 #include "ui_PageDialog.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -26,6 +28,22 @@ QString bounded(const QString &text)
     return text.size() > longestMessage ? text.left(longestMessage) + QChar(0x2026) : text;
 }
 
+// What the page says (an alert, a confirm, a prompt) is an alert to a screen
+// reader, which reads it as the keyboard comes into the bar; the other
+// questions are dialogs named with what they ask.
+bool saysSomething(PageDialog::Kind kind)
+{
+    return kind == PageDialog::Kind::Alert || kind == PageDialog::Kind::Confirm || kind == PageDialog::Kind::Prompt;
+}
+
+QAccessibleInterface *questionAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(PageDialog::staticMetaObject.className()))
+        return nullptr;
+    auto *dialog = static_cast<PageDialog *>(object);
+    return new QAccessibleWidget(dialog, saysSomething(dialog->kind()) ? QAccessible::AlertMessage : QAccessible::Dialog);
+}
+
 } // namespace
 
 PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const QString &message)
@@ -34,10 +52,20 @@ PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const Q
     , m_page(page)
     , m_heading(heading)
 {
+    static const bool roles = [] {
+        QAccessible::installFactory(questionAccessible);
+        return true;
+    }();
+    Q_UNUSED(roles);
     Ui::PageDialog form;
     form.setupUi(this);
     setBackgroundRole(QPalette::Window);
     QFrame::hide();
+
+    // Who speaks and what they say, or what is asked and why.
+    const bool alert = saysSomething(kind) && !message.isEmpty();
+    setAccessibleName(bounded(alert ? message : heading));
+    setAccessibleDescription(bounded(alert ? heading : message));
 
     form.pageDialogHeading->setText(bounded(heading));
     // What this kind of question does not ask goes.
@@ -45,10 +73,12 @@ PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const Q
         delete form.pageDialogMessage;
     else
         form.pageDialogMessage->setText(bounded(message));
-    if (kind == Kind::Prompt)
+    if (kind == Kind::Prompt) {
         m_input = form.pageDialogInput;
-    else
+        m_input->setAccessibleName(accessibleName());
+    } else {
         delete form.pageDialogInput;
+    }
     if (kind == Kind::Login) {
         m_user = form.pageDialogUser;
         m_password = form.pageDialogPassword;
@@ -61,6 +91,7 @@ PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const Q
     }
     // Offered later, or not at all.
     m_detail = form.pageDialogDetail;
+    m_detail->setAccessibleName(tr("Address"));
     m_detail->setWordWrapMode(QTextOption::WrapAnywhere);
     m_detail->setMaximumHeight(m_detail->fontMetrics().lineSpacing() * 4 + 12);
     m_detail->hide();
@@ -124,6 +155,12 @@ void PageDialog::show()
         m_password->setFocus(Qt::OtherFocusReason);
     } else {
         m_default->setFocus(Qt::OtherFocusReason);
+    }
+    // Platforms that sound an alert do so now; on AT-SPI the alert is read
+    // as the keyboard comes into it.
+    if (saysSomething(m_kind)) {
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
     }
     answers::answer({answers::Asked::PageQuestion, m_heading, {}, nullptr, this});
 }

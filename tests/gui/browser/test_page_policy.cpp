@@ -95,6 +95,8 @@ private slots:
     void dialogLoopLeavesTheWindowWorking_data();
     void dialogLoopLeavesTheWindowWorking();
     void noMoreDialogsUntilTheUserNavigates();
+    void questionsAreToldToAScreenReader_data();
+    void questionsAreToldToAScreenReader();
     void answersReachThePage_data();
     void answersReachThePage();
     void leavingAPageAsks_data();
@@ -291,6 +293,63 @@ void TestPagePolicy::noMoreDialogsUntilTheUserNavigates()
     CHECKED(loadPage(QStringLiteral("/dialog-loop?times=1")));
     QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), QStringLiteral("asked 1"), 30000);
     QCOMPARE(m_dialogs.size(), 3);
+}
+
+void TestPagePolicy::questionsAreToldToAScreenReader_data()
+{
+    QTest::addColumn<QString>("asking");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("focusedName");
+    QTest::newRow("an alert") << "/dialog-loop?kind=alert&times=1" << int(QAccessible::AlertMessage) << "Again 0" << "OK";
+    QTest::newRow("a confirm") << "/dialog-loop?kind=confirm&times=1" << int(QAccessible::AlertMessage)
+                               << "Are you sure? 0" << "OK";
+    QTest::newRow("a prompt, its field named with the question")
+        << "/dialog-loop?kind=prompt&times=1" << int(QAccessible::AlertMessage) << "Your name? 0" << "Your name? 0";
+    QTest::newRow("a login, a question of the program's")
+        << "/private" << int(QAccessible::Dialog) << QStringLiteral("Log in to 127.0.0.1:%1").arg(m_site.url({}).port())
+        << "User name:";
+}
+
+// The bar of a question is an alert named with what the page says (or a
+// dialog named with what it asks), the keyboard lands inside it on a
+// named control, so that a screen reader reads the message as the bar
+// opens; Escape puts the keyboard straight back in the page, by way of no
+// other control.
+void TestPagePolicy::questionsAreToldToAScreenReader()
+{
+    QFETCH(QString, asking);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QFETCH(QString, focusedName);
+    CHECKED(openWindow());
+    bool asked = false;
+    QStringList focusedAfter;
+    QObject listening;
+    onDialog([&](PageDialog *dialog) {
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(dialog);
+        QVERIFY(bar);
+        QCOMPARE(int(bar->role()), role);
+        QCOMPARE(bar->text(QAccessible::Name), name);
+        QAccessibleInterface *focused = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused->text(QAccessible::Name), focusedName);
+        QAccessibleInterface *up = focused->parent();
+        while (up && up != bar)
+            up = up->parent();
+        QVERIFY2(up == bar, "the keyboard is in the bar, as the screen reader sees it");
+        connect(qApp, &QApplication::focusChanged, &listening, [&focusedAfter, this](QWidget *, QWidget *now) {
+            if (now && !focusIsInBrowser(view()))
+                focusedAfter.append(now->objectName());
+        });
+        QTest::keyClick(Form1->windowHandle(), Qt::Key_Escape);
+        asked = true;
+    });
+    CHECKED(loadPage(asking, false));
+    QTRY_VERIFY_WITH_TIMEOUT(asked, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialogs.first() || !m_dialogs.first()->isOpen(), 30000);
+    QTRY_VERIFY(focusIsInBrowser(view()));
+    QCOMPARE(focusedAfter, QStringList());
 }
 
 void TestPagePolicy::answersReachThePage_data()
