@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -327,6 +328,7 @@ void TestPagePolicy::questionsAreToldToAScreenReader()
     QStringList focusedAfter;
     QObject listening;
     onDialog([&](PageDialog *dialog) {
+        const auto ending = qScopeGuard([dialog] { dialog->reject(); });
         QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(dialog);
         QVERIFY(bar);
         QCOMPARE(int(bar->role()), role);
@@ -1024,6 +1026,8 @@ void TestPagePolicy::uploadChooserByKeyboard()
     bool answered = false;
     QStringList focusedAfter;
     m_onFiles = [&](PageFileChooser *chooser) {
+        // A check that fails here would leave the engine's call waiting.
+        const auto ending = qScopeGuard([chooser] { chooser->reject(); });
         QWidget *name = QApplication::focusWidget();
         QVERIFY(name && chooser->isAncestorOf(name));
         QCOMPARE(name->objectName(), QStringLiteral("fileNameEdit"));
@@ -1090,6 +1094,7 @@ void TestPagePolicy::uploadChooserWaitsForEachPress()
     QFETCH(QString, answer);
     CHECKED(openUploadField(QStringLiteral("?again")));
     m_onFiles = [&](PageFileChooser *chooser) {
+        const auto ending = qScopeGuard([chooser] { chooser->reject(); });
         if (answer == QLatin1String("pick")) {
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("upload/a.txt"));
             pressKey(Qt::Key_Return);
@@ -1122,12 +1127,23 @@ void TestPagePolicy::uploadChooserWaitsForEachPress()
 void TestPagePolicy::uploadChooserGoesWithItsPage()
 {
     CHECKED(openUploadField(QStringLiteral("?leave")));
+    bool seen = false;
+    m_onFiles = [&](PageFileChooser *asking) {
+        // The engine's call waits under this until the chooser ends.
+        QPointer<PageFileChooser> chooser(asking);
+        const auto ending = qScopeGuard([chooser] {
+            if (chooser)
+                chooser->reject();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(view()->url().path(), QStringLiteral("/landing"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser || !chooser->isVisible(), 30000);
+        seen = true;
+    };
     pressKey(Qt::Key_Space);
-    QTRY_COMPARE_WITH_TIMEOUT(m_choosers.size(), 1, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(view()->url().path(), QStringLiteral("/landing"), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_choosers.first() || !m_choosers.first()->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(seen, 60000);
     QTRY_VERIFY(!page()->isAnswering());
     QTRY_VERIFY(focusIsInBrowser(view()));
+    QCOMPARE(m_choosers.size(), 1);
 }
 
 // The child of closingTheWindowEndsADialog: the program's window with a page
