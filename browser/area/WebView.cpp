@@ -3,12 +3,16 @@
 #include "browser/EngineSetup.h"
 #include "desktop/DesktopShell.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QEvent>
 #include <QMenu>
 #include <QOpenGLWidget>
 #include <QUrl>
 #include <QWebEngineContextMenuRequest>
+
+#include <utility>
 
 namespace {
 
@@ -37,6 +41,52 @@ WebView::WebView(QWidget *parent)
         surfaceAnchor->setObjectName(QStringLiteral("surfaceAnchor"));
         surfaceAnchor->hide();
     }
+    connect(this, &QWebEngineView::titleChanged, this, [this](const QString &title) {
+        m_title = title;
+        nameThePage();
+    });
+    connect(this, &QWebEngineView::urlChanged, this, [this](const QUrl &url) {
+        m_url = url;
+        nameThePage();
+    });
+    connect(this, &QWebEngineView::loadStarted, this, [this] { m_pageComing = true; });
+    connect(this, &QWebEngineView::loadFinished, this, [this] {
+        if (std::exchange(m_pageComing, false))
+            tellPageCame();
+    });
+}
+
+bool WebView::event(QEvent *event)
+{
+    const bool handled = QWebEngineView::event(event);
+    // The engine makes and replaces the widget that takes the keyboard as
+    // pages render.
+    if (event->type() == QEvent::ChildPolished)
+        nameThePage();
+    return handled;
+}
+
+void WebView::nameThePage()
+{
+    QString name = m_title;
+    if (name.isEmpty())
+        name = m_url.toDisplayString(QUrl::RemoveUserInfo);
+    if (name.isEmpty())
+        name = tr("Page");
+    if (accessibleName() != name)
+        setAccessibleName(name);
+    if (QWidget *input = focusProxy(); input && input->accessibleName() != name)
+        input->setAccessibleName(name);
+}
+
+void WebView::tellPageCame()
+{
+    nameThePage();
+    QWidget *input = focusProxy();
+    if (!input || !input->hasFocus())
+        return;
+    QAccessibleEvent focus(input, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void WebView::setPageTextFont(const QFont &font)

@@ -32,8 +32,23 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    // The view, and the engine's widget that takes its keyboard, are named
+    // for a screen reader with the page's title: the page is what it hears
+    // when the keyboard lands in the view.
+    void nameThePage();
+    // A new page has come with the keyboard in the view (after a search, a
+    // link, Back): the keyboard is on it now, as a screen reader is told, or
+    // it would go on reading the last page's link that had the keyboard.
+    void tellPageCame();
+
     SourceAddress m_source;
     QFont m_pageTextFont;
+    // As the view last told them: asking the view would make it a page of
+    // its own while the window is taken down.
+    QString m_title;
+    QUrl m_url;
+    bool m_pageComing = false;
 };

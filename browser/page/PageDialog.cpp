@@ -4,10 +4,11 @@
 
 #include "ui_PageDialog.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,6 +28,22 @@ QString bounded(const QString &text)
     return text.size() > longestMessage ? text.left(longestMessage) + QChar(0x2026) : text;
 }
 
+// What the page says (an alert, a confirm, a prompt) is an alert to a screen
+// reader, which reads it as the keyboard comes into the bar; the other
+// questions are dialogs named with what they ask.
+bool saysSomething(PageDialog::Kind kind)
+{
+    return kind == PageDialog::Kind::Alert || kind == PageDialog::Kind::Confirm || kind == PageDialog::Kind::Prompt;
+}
+
+QAccessibleInterface *questionAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(PageDialog::staticMetaObject.className()))
+        return nullptr;
+    auto *dialog = static_cast<PageDialog *>(object);
+    return new QAccessibleWidget(dialog, saysSomething(dialog->kind()) ? QAccessible::AlertMessage : QAccessible::Dialog);
+}
+
 } // namespace
 
 PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const QString &message)
@@ -35,10 +52,20 @@ PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const Q
     , m_page(page)
     , m_heading(heading)
 {
+    static const bool roles = [] {
+        QAccessible::installFactory(questionAccessible);
+        return true;
+    }();
+    Q_UNUSED(roles);
     Ui::PageDialog form;
     form.setupUi(this);
     setBackgroundRole(QPalette::Window);
     QFrame::hide();
+
+    // Who speaks and what they say, or what is asked and why.
+    const bool alert = saysSomething(kind) && !message.isEmpty();
+    setAccessibleName(bounded(alert ? message : heading));
+    setAccessibleDescription(bounded(alert ? heading : message));
 
     form.pageDialogHeading->setText(bounded(heading));
     // What this kind of question does not ask goes.
@@ -46,10 +73,12 @@ PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const Q
         delete form.pageDialogMessage;
     else
         form.pageDialogMessage->setText(bounded(message));
-    if (kind == Kind::Prompt)
+    if (kind == Kind::Prompt) {
         m_input = form.pageDialogInput;
-    else
+        m_input->setAccessibleName(accessibleName());
+    } else {
         delete form.pageDialogInput;
+    }
     if (kind == Kind::Login) {
         m_user = form.pageDialogUser;
         m_password = form.pageDialogPassword;
@@ -62,6 +91,7 @@ PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const Q
     }
     // Offered later, or not at all.
     m_detail = form.pageDialogDetail;
+    m_detail->setAccessibleName(tr("Address"));
     m_detail->setWordWrapMode(QTextOption::WrapAnywhere);
     m_detail->setMaximumHeight(m_detail->fontMetrics().lineSpacing() * 4 + 12);
     m_detail->hide();
@@ -92,12 +122,6 @@ PageDialog::PageDialog(QWidget *page, Kind kind, const QString &heading, const Q
     }
     // Opening something outside the program is the step to think twice about.
     m_default = kind == Kind::OpenOutside ? m_reject : m_accept;
-}
-
-PageDialog::~PageDialog()
-{
-    if (m_loop)
-        m_loop->quit();
 }
 
 void PageDialog::setDefaultText(const QString &text)
@@ -132,6 +156,12 @@ void PageDialog::show()
     } else {
         m_default->setFocus(Qt::OtherFocusReason);
     }
+    // Platforms that sound an alert do so now; on AT-SPI the alert is read
+    // as the keyboard comes into it.
+    if (saysSomething(m_kind)) {
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
     answers::answer({answers::Asked::PageQuestion, m_heading, {}, nullptr, this});
 }
 
@@ -144,18 +174,8 @@ PageDialog::Answer PageDialog::exec()
 {
     // The window may go, and the panel with it, while it asks: then the
     // answer is a cancel.
-    const QPointer<PageDialog> self(this);
-    show();
-    if (!self)
+    if (!m_wait.wait(this, [this] { show(); }, [this] { return m_open; }))
         return {};
-    if (!m_open)
-        return m_answer;
-    QEventLoop loop;
-    m_loop = &loop;
-    loop.exec();
-    if (!self)
-        return {};
-    m_loop = nullptr;
     return m_answer;
 }
 
@@ -188,20 +208,7 @@ void PageDialog::finish(bool accepted)
     if (m_password)
         m_password->clear();
     m_answer.noMoreDialogs = !m_noMore->isHidden() && m_noMore->isChecked();
-    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
-    QFrame::hide();
-    // Once the engine's call that waited for the answer has returned: the
-    // engine's widget must not take the focus from inside it.
-    if (hadFocus && m_page) {
-        QMetaObject::invokeMethod(
-            m_page, [page = m_page] {
-                if (page)
-                    page->setFocus(Qt::OtherFocusReason);
-            },
-            Qt::QueuedConnection);
-    }
-    if (m_loop)
-        m_loop->quit();
+    m_wait.end(this, m_page);
     emit finished(accepted);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/page/AnswerWait.h"
+
 #include <QFrame>
 #include <QPointer>
 #include <QString>
@@ -7,7 +9,6 @@
 #include <functional>
 
 class QCheckBox;
-class QEventLoop;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -36,7 +37,6 @@ public:
     // A bar of the area that holds page; when it ends with the focus in it,
     // the focus goes back to page.
     PageDialog(QWidget *page, Kind kind, const QString &heading, const QString &message);
-    ~PageDialog() override;
 
     Kind kind() const { return m_kind; }
 
@@ -77,7 +77,7 @@ private:
     QPushButton *m_accept = nullptr;
     QPushButton *m_reject = nullptr;
     QPushButton *m_default = nullptr;
-    QEventLoop *m_loop = nullptr;
+    AnswerWait m_wait;
     Answer m_answer;
     bool m_open = false;
 };

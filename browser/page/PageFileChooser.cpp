@@ -2,10 +2,10 @@
 
 #include "answers/Answers.h"
 
-#include <QApplication>
+#include <QCompleter>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMimeDatabase>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -49,6 +49,41 @@ QStringList patternsFor(const QStringList &acceptedTypes)
     return patterns;
 }
 
+// Qt's dialog hides itself as it ends, before it says so, and a widget
+// hidden with the keyboard in it hands the keyboard to the next control of
+// the window. Told first, the bar hands it back to the page itself.
+class ChooserDialog : public QFileDialog
+{
+public:
+    ChooserDialog(QWidget *parent, std::function<void(int)> ending)
+        : QFileDialog(parent)
+        , m_ending(std::move(ending))
+    {
+    }
+
+    void done(int result) override
+    {
+        m_ending(result);
+        QFileDialog::done(result);
+    }
+
+private:
+    std::function<void(int)> m_ending;
+};
+
+QString questionFor(PageFileChooser::Mode mode)
+{
+    switch (mode) {
+    case PageFileChooser::Mode::OneFile:
+        return PageFileChooser::tr("Choose a file to upload");
+    case PageFileChooser::Mode::Files:
+        return PageFileChooser::tr("Choose files to upload");
+    case PageFileChooser::Mode::Folder:
+        break;
+    }
+    return PageFileChooser::tr("Choose a folder to upload");
+}
+
 } // namespace
 
 PageFileChooser::PageFileChooser(QWidget *page, Mode mode, const QStringList &acceptedTypes)
@@ -65,8 +100,11 @@ PageFileChooser::PageFileChooser(QWidget *page, Mode mode, const QStringList &ac
 
     // Qt's own dialog, as a widget inside the bar rather than a window: a
     // window of its own would be modal to the whole program.
-    m_dialog = new QFileDialog(this);
+    m_dialog = new ChooserDialog(this, [this](int result) { finish(result == QDialog::Accepted); });
     m_dialog->setObjectName(QStringLiteral("pageFileDialog"));
+    // What a screen reader says as the keyboard comes in.
+    m_dialog->setWindowTitle(questionFor(mode));
+    m_dialog->setAccessibleName(questionFor(mode));
     m_dialog->setWindowFlags(Qt::Widget);
     m_dialog->setOption(QFileDialog::DontUseNativeDialog);
     m_dialog->setOption(QFileDialog::ReadOnly);
@@ -91,40 +129,43 @@ PageFileChooser::PageFileChooser(QWidget *page, Mode mode, const QStringList &ac
         filters.append(tr("All files (*)"));
         m_dialog->setNameFilters(filters);
     }
-    connect(m_dialog, &QDialog::finished, this, [this](int result) { finish(result == QDialog::Accepted); });
+
+    // A name typed is completed in the field itself. Qt's list of
+    // completions is a window of its own: it would move the window
+    // system's focus away and back with every letter (a screen reader
+    // announces the program's window each time) and, closing, hand the
+    // keyboard to some other control.
+    if (QLineEdit *name = nameField(); name && name->completer())
+        name->completer()->setCompletionMode(QCompleter::InlineCompletion);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
     column->addWidget(m_dialog);
 }
 
-PageFileChooser::~PageFileChooser()
-{
-    if (m_loop)
-        m_loop->quit();
-}
-
 QStringList PageFileChooser::exec()
 {
     // The window may go, and the bar with it, while it asks.
-    const QPointer<PageFileChooser> self(this);
+    if (!m_wait.wait(this, [this] { show(); }, [this] { return m_open; }))
+        return {};
+    return m_chosen;
+}
+
+void PageFileChooser::show()
+{
     m_open = true;
     m_dialog->show();
     QFrame::show();
     raise();
-    m_dialog->setFocus(Qt::OtherFocusReason);
+    // On the name, where a path typed and Return pick at once.
+    QLineEdit *name = nameField();
+    (name ? static_cast<QWidget *>(name) : m_dialog)->setFocus(Qt::OtherFocusReason);
     answers::answer({answers::Asked::PageQuestion, {}, {}, nullptr, this});
-    if (!self)
-        return {};
-    if (!m_open)
-        return m_chosen;
-    QEventLoop loop;
-    m_loop = &loop;
-    loop.exec();
-    if (!self)
-        return {};
-    m_loop = nullptr;
-    return m_chosen;
+}
+
+QLineEdit *PageFileChooser::nameField() const
+{
+    return m_dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
 }
 
 void PageFileChooser::reject()
@@ -141,16 +182,5 @@ void PageFileChooser::finish(bool accepted)
         for (const QString &path : m_dialog->selectedFiles())
             m_chosen.append(QFileInfo(path).absoluteFilePath());
     }
-    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
-    QFrame::hide();
-    if (hadFocus && m_page) {
-        QMetaObject::invokeMethod(
-            m_page, [page = m_page] {
-                if (page)
-                    page->setFocus(Qt::OtherFocusReason);
-            },
-            Qt::QueuedConnection);
-    }
-    if (m_loop)
-        m_loop->quit();
+    m_wait.end(this, m_page);
 }

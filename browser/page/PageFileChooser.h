@@ -1,13 +1,15 @@
 #pragma once
 
+#include "browser/page/AnswerWait.h"
+
 #include <QFrame>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
 
-class QEventLoop;
 class QFileDialog;
+class QLineEdit;
 
 // The files (or the folder) a page's upload field asks for, chosen in a bar
 // of the browser area as the page's other questions are: the rest of the
@@ -24,7 +26,6 @@ public:
     // A bar of the area that holds page; acceptedTypes are the field's
     // accept list (".pdf", "image/png", "image/*"), offered first.
     PageFileChooser(QWidget *page, Mode mode, const QStringList &acceptedTypes);
-    ~PageFileChooser() override;
 
     // Shows the bar and returns the absolute paths chosen once it is
     // answered, nothing when it was cancelled or ended.
@@ -34,11 +35,13 @@ public:
     QFileDialog *fileDialog() const { return m_dialog; }
 
 private:
+    void show();
     void finish(bool accepted);
+    QLineEdit *nameField() const;
 
     QPointer<QWidget> m_page;
     QFileDialog *m_dialog = nullptr;
-    QEventLoop *m_loop = nullptr;
+    AnswerWait m_wait;
     QStringList m_chosen;
     bool m_open = false;
 };

@@ -440,6 +440,15 @@ bool UserInput::takeDownload(const QUrl &url)
     return false;
 }
 
+bool UserInput::takeFreshPress()
+{
+    const std::pair<quint64, QEvent::Type> last{m_lastPressTime, m_lastPressType};
+    if (last.second == QEvent::None || last == m_takenPress)
+        return false;
+    m_takenPress = last;
+    return true;
+}
+
 bool UserInput::reachesView(QObject *receiver) const
 {
     // Parents, not widget ancestors: a context menu is a window of its own.

@@ -9,6 +9,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include <utility>
+
 class QWidget;
 
 // The program's own record of what the user did on a view, as against what a
@@ -69,6 +71,10 @@ public:
     // Asked once for each new download: whether the user started it. Uses
     // that act up.
     bool takeDownload(const QUrl &url);
+    // Whether a real press has reached the view since the last time this
+    // was asked: what must come of the user alone (the upload chooser) asks
+    // for one of its own each time. Uses it up.
+    bool takeFreshPress();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -87,6 +93,8 @@ private:
     int m_realPresses = 0;
     quint64 m_lastPressTime = 0;
     QEvent::Type m_lastPressType = QEvent::None;
+    // The last press takeFreshPress() used up.
+    std::pair<quint64, QEvent::Type> m_takenPress{0, QEvent::None};
     // What the last press went down on, until the recorder says its
     // navigation began.
     Kind m_candidate = Kind::None;

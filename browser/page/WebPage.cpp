@@ -362,9 +362,14 @@ QStringList WebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldF
     default:
         return {};
     }
-    // An upload field opens only on the user's click: "no more dialogs"
-    // does not keep it shut, another question up does.
-    if (!isShown() || m_leaving || (m_dialog && m_dialog->isOpen()) || (m_files && m_files->isOpen()) || !m_afterAnswer.isEmpty())
+    // An upload field opens only for a press of the user's that reached the
+    // page, one press for one chooser: the engine takes any key (Page Down,
+    // which only scrolls) for the user's act, and lets the page ask again
+    // straight after a Cancel. "No more dialogs" does not keep it shut,
+    // another question up does.
+    const bool pressed = m_input && m_input->takeFreshPress();
+    if (!pressed || !isShown() || m_leaving || (m_dialog && m_dialog->isOpen()) || (m_files && m_files->isOpen())
+        || !m_afterAnswer.isEmpty())
         return {};
     if (m_outside)
         m_outside->reject();
@@ -376,6 +381,9 @@ QStringList WebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldF
     --m_answering;
     if (m_files)
         m_files->deleteLater();
+    // Presses on the page while it asked were not for another chooser.
+    if (m_input)
+        m_input->takeFreshPress();
     runAfterAnswer();
     return chosen;
 }
@@ -531,6 +539,12 @@ void WebPage::loadingChangedTo(const QWebEngineLoadingInfo &info)
             m_notice->hide();
         if (m_outside)
             m_outside->reject();
+        // The page that asked for files is going (its own script may take
+        // it elsewhere while it asks), and a press on it was for it alone.
+        if (m_files)
+            m_files->reject();
+        if (m_input && isShown())
+            m_input->takeFreshPress();
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
         break;

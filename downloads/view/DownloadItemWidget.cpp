@@ -118,10 +118,16 @@ void DownloadItemWidget::refresh()
 }
 
 // What the eye takes in at a glance, as one name: the file and its state.
+// Each button says which file it acts on: the strip holds several entries,
+// each with its own Open.
 void DownloadItemWidget::nameForScreenReaders(const QString &file, const QString &state)
 {
     setAccessibleName(tr("%1, %2").arg(file, state));
     m_progress->setAccessibleName(state);
+    m_cancel->setAccessibleName(tr("Cancel %1").arg(file));
+    m_open->setAccessibleName(tr("Open %1").arg(file));
+    m_showInFolder->setAccessibleName(tr("Show %1 in its folder").arg(file));
+    m_dismiss->setAccessibleName(tr("Remove %1 from the list").arg(file));
 }
 
 void DownloadItemWidget::open()

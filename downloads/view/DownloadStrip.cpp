@@ -25,6 +25,8 @@ DownloadStrip::DownloadStrip(DownloadManager *model, QWidget *parent)
     m_scroll = form.downloadScroll;
     m_row = form.rowLayout;
     m_clear = form.clearButton;
+    m_allow = form.allowButton;
+    m_block = form.blockButton;
     // Drawn over by the strip's own background. Not a stop of the keyboard
     // of its own: its entries' buttons are.
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -66,8 +68,24 @@ void DownloadStrip::add(Download *download)
     connect(download, &Download::changed, this, &DownloadStrip::refresh);
     m_row->insertWidget(0, item);
     m_scroll->horizontalScrollBar()->setValue(0);
+    orderTabStops();
     fitScrollBar();
     refresh();
+}
+
+// Tab goes through the strip as it reads: the question, the entries from
+// the newest, then Clear at the end of the row. New entries are made last,
+// and Qt would put each behind all the others and behind Clear.
+void DownloadStrip::orderTabStops()
+{
+    QList<QWidget *> stops{m_allow, m_block};
+    for (DownloadItemWidget *item : items()) {
+        for (QToolButton *button : item->findChildren<QToolButton *>())
+            stops.append(button);
+    }
+    stops.append(m_clear);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
 }
 
 QList<DownloadItemWidget *> DownloadStrip::items() const

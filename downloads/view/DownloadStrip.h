@@ -36,9 +36,12 @@ private:
     void removeItemOf(Download *download);
     void refresh();
     void fitScrollBar();
+    void orderTabStops();
 
     QPointer<DownloadManager> m_model;
     QFrame *m_question = nullptr;
+    QPushButton *m_allow = nullptr;
+    QPushButton *m_block = nullptr;
     QScrollArea *m_scroll = nullptr;
     QHBoxLayout *m_row = nullptr;
     QPushButton *m_clear = nullptr;

@@ -160,7 +160,8 @@ class ScreenReader(driver.ProgramTestCase):
             a for a in walk(strip) if re.fullmatch(r"figures\.zip, 3\.0 MB", a.name or "")], timeout=driver.WAIT)[0]
         self.assertEqual(sorted(c.name for c in walk(entry) if c.getRole() == Role.ROLE_PUSH_BUTTON
                                 and c.getState().contains(Role.STATE_SHOWING)),
-                         ["Open", "Remove from the list", "Show in folder"], self.described(entry))
+                         ["Open figures.zip", "Remove figures.zip from the list", "Show figures.zip in its folder"],
+                         self.described(entry))
 
         driver.close_window(window)
         self.assertEqual(program.wait_for_exit(30), 0, "exit code 30 s after the close request (None: still running)")

@@ -11,6 +11,7 @@
 #include "browser/Browser.h"
 #include "browser/preview/DocumentViewer.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -83,6 +84,7 @@ private slots:
     void reloadKeys();
     void altLeftAndAltRightGoBackAndForward_data();
     void altLeftAndAltRightGoBackAndForward();
+    void thePageIsToldByItsTitle();
     void hoveredLinkShowsItsAddressAtTheBottomLeft_data();
     void hoveredLinkShowsItsAddressAtTheBottomLeft();
     void bubbleFitsTheNextLinksAddress_data();
@@ -135,6 +137,8 @@ void TestBrowserKeys::initTestCase()
     m_site.route(QStringLiteral("/long-link"), {"text/html", linkPage("/landing?" + QByteArray("q=long&").repeated(60) + "end=1")});
     m_site.route(QStringLiteral("/two-links"),
         {"text/html", twoLinksPage("/landing?x=1", "/files/A%20very%20long%20name" + QByteArray("%20of%20a%20file").repeated(60) + ".pdf")});
+    m_site.route(QStringLiteral("/first"), {"text/html", "<!doctype html><title>First page</title><p>Words</p>"});
+    m_site.route(QStringLiteral("/second"), {"text/html", "<!doctype html><title>Second page</title><p>Words</p>"});
     m_site.route(QStringLiteral("/doc.pdf"), {"application/pdf", fixturePdf(QStringLiteral("Zoom fixture"))});
 }
 
@@ -394,6 +398,30 @@ void TestBrowserKeys::altLeftAndAltRightGoBackAndForward()
     press(Qt::Key_Right, Qt::AltModifier);
     QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(path + QStringLiteral("?second")), 30000);
     QVERIFY(!view()->history()->canGoForward());
+}
+
+// The keyboard in the page lands on the page named with its title, and
+// after Back, which moves no keyboard, the keyboard is on the page it came
+// to, by that name: a screen reader hears the new name where the keyboard
+// is.
+void TestBrowserKeys::thePageIsToldByItsTitle()
+{
+    CHECKED(showPage(QStringLiteral("/first"), QStringLiteral("First page")));
+    CHECKED(focusPage());
+    const auto focusedName = [] {
+        QAccessibleInterface *focused = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        return focused ? focused->text(QAccessible::Name) : QString();
+    };
+    QTRY_COMPARE(focusedName(), QStringLiteral("First page"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(view())->text(QAccessible::Name), QStringLiteral("First page"));
+    CHECKED(showPage(QStringLiteral("/second"), QStringLiteral("Second page")));
+    CHECKED(focusPage());
+    QTRY_COMPARE(focusedName(), QStringLiteral("Second page"));
+
+    press(Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->url(), m_site.url(QStringLiteral("/first")), 30000);
+    QVERIFY(focusIsInBrowser(view()));
+    QTRY_COMPARE(focusedName(), QStringLiteral("First page"));
 }
 
 int TestBrowserKeys::bandBottom() const

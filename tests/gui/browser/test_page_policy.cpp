@@ -11,6 +11,7 @@
 #include "desktop/DesktopShell.h"
 #include "mainwindow/Unit1.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QDialogButtonBox>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -94,11 +96,14 @@ private slots:
     void dialogLoopLeavesTheWindowWorking_data();
     void dialogLoopLeavesTheWindowWorking();
     void noMoreDialogsUntilTheUserNavigates();
+    void questionsAreToldToAScreenReader_data();
+    void questionsAreToldToAScreenReader();
     void answersReachThePage_data();
     void answersReachThePage();
     void leavingAPageAsks_data();
     void leavingAPageAsks();
     void closingTheWindowEndsADialog();
+    void windowDeletedWhileAPageAsks_data();
     void windowDeletedWhileAPageAsks();
     void outsideAddressesAskFirst_data();
     void outsideAddressesAskFirst();
@@ -117,6 +122,12 @@ private slots:
     void filePickersAreRefused();
     void uploadsAskInsideTheWindow_data();
     void uploadsAskInsideTheWindow();
+    void uploadChooserByKeyboard_data();
+    void uploadChooserByKeyboard();
+    void uploadChooserOnlyForAPress();
+    void uploadChooserWaitsForEachPress_data();
+    void uploadChooserWaitsForEachPress();
+    void uploadChooserGoesWithItsPage();
 
 private:
     void openWindow();
@@ -127,6 +138,14 @@ private:
     WebView *view() const { return Form1->wb1->view(); }
     WebPage *page() const { return qobject_cast<WebPage *>(Form1->wb1->page()); }
     QString pageTitle() const { return view()->title(); }
+    // The page of upload-field.html with the keyboard in its field.
+    void openUploadField(const QString &query);
+    // Times upload-field.html asked for files on its own.
+    int timesAsked();
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(Form1->windowHandle(), key, modifiers);
+    }
 
     MainWindowFixture m_window;
     LoopbackSite m_site;
@@ -142,7 +161,7 @@ void TestPagePolicy::initTestCase()
 {
     QVERIFY(m_site.listen());
     m_site.route(QStringLiteral("/landing"), {"text/html", "<!doctype html><title>Landing</title><p>Landed</p>"});
-    for (const char *name : {"dialog-loop", "answers", "leave", "outside-links", "console", "print-loop", "file-pickers"})
+    for (const char *name : {"dialog-loop", "answers", "leave", "outside-links", "console", "print-loop", "file-pickers", "upload-field"})
         m_site.route(QStringLiteral("/%1").arg(QLatin1String(name)), {"text/html", fixture(QStringLiteral("%1.html").arg(QLatin1String(name)))});
     LoopbackSite::Response locked{"text/html", "<!doctype html><title>Inside</title><p>Members only</p>"};
     locked.authorization = "Basic " + QByteArray("ada:lovelace").toBase64();
@@ -277,6 +296,64 @@ void TestPagePolicy::noMoreDialogsUntilTheUserNavigates()
     QCOMPARE(m_dialogs.size(), 3);
 }
 
+void TestPagePolicy::questionsAreToldToAScreenReader_data()
+{
+    QTest::addColumn<QString>("asking");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("focusedName");
+    QTest::newRow("an alert") << "/dialog-loop?kind=alert&times=1" << int(QAccessible::AlertMessage) << "Again 0" << "OK";
+    QTest::newRow("a confirm") << "/dialog-loop?kind=confirm&times=1" << int(QAccessible::AlertMessage)
+                               << "Are you sure? 0" << "OK";
+    QTest::newRow("a prompt, its field named with the question")
+        << "/dialog-loop?kind=prompt&times=1" << int(QAccessible::AlertMessage) << "Your name? 0" << "Your name? 0";
+    QTest::newRow("a login, a question of the program's")
+        << "/private" << int(QAccessible::Dialog) << QStringLiteral("Log in to 127.0.0.1:%1").arg(m_site.url({}).port())
+        << "User name:";
+}
+
+// The bar of a question is an alert named with what the page says (or a
+// dialog named with what it asks), the keyboard lands inside it on a
+// named control, so that a screen reader reads the message as the bar
+// opens; Escape puts the keyboard straight back in the page, by way of no
+// other control.
+void TestPagePolicy::questionsAreToldToAScreenReader()
+{
+    QFETCH(QString, asking);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QFETCH(QString, focusedName);
+    CHECKED(openWindow());
+    bool asked = false;
+    QStringList focusedAfter;
+    QObject listening;
+    onDialog([&](PageDialog *dialog) {
+        const auto ending = qScopeGuard([dialog] { dialog->reject(); });
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(dialog);
+        QVERIFY(bar);
+        QCOMPARE(int(bar->role()), role);
+        QCOMPARE(bar->text(QAccessible::Name), name);
+        QAccessibleInterface *focused = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused->text(QAccessible::Name), focusedName);
+        QAccessibleInterface *up = focused->parent();
+        while (up && up != bar)
+            up = up->parent();
+        QVERIFY2(up == bar, "the keyboard is in the bar, as the screen reader sees it");
+        connect(qApp, &QApplication::focusChanged, &listening, [&focusedAfter, this](QWidget *, QWidget *now) {
+            if (now && !focusIsInBrowser(view()))
+                focusedAfter.append(now->objectName());
+        });
+        QTest::keyClick(Form1->windowHandle(), Qt::Key_Escape);
+        asked = true;
+    });
+    CHECKED(loadPage(asking, false));
+    QTRY_VERIFY_WITH_TIMEOUT(asked, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialogs.first() || !m_dialogs.first()->isOpen(), 30000);
+    QTRY_VERIFY(focusIsInBrowser(view()));
+    QCOMPARE(focusedAfter, QStringList());
+}
+
 void TestPagePolicy::answersReachThePage_data()
 {
     QTest::addColumn<bool>("accept");
@@ -366,25 +443,40 @@ void TestPagePolicy::closingTheWindowEndsADialog()
     QVERIFY2(!errors.contains("Release of profile requested"), errors.constData());
 }
 
+void TestPagePolicy::windowDeletedWhileAPageAsks_data()
+{
+    QTest::addColumn<QString>("asking");
+    QTest::newRow("an alert") << "/dialog-loop";
+    QTest::newRow("the files for an upload") << "/file-pickers?ask=file";
+}
+
 // The page waits inside the engine's call for its answer when the window
 // goes: the page is deleted only once that call has returned.
 void TestPagePolicy::windowDeletedWhileAPageAsks()
 {
+    QFETCH(QString, asking);
     CHECKED(openWindow());
-    QPointer<QWebEnginePage> asking = browser()->page();
+    QPointer<QWebEnginePage> asks = browser()->page();
     bool deleted = false;
-    onDialog([&](PageDialog *) {
+    const auto deleteWindow = [&] {
         if (deleted)
             return;
         deleted = true;
         delete Form1;
         Form1 = nullptr;
-        QVERIFY(asking);
-    });
-    browser()->Navigate(m_site.url(QStringLiteral("/dialog-loop")).toString());
+        QVERIFY(asks);
+    };
+    onDialog([&](PageDialog *) { deleteWindow(); });
+    m_onFiles = [&](PageFileChooser *) { deleteWindow(); };
+    if (asking.startsWith(QLatin1String("/file-pickers"))) {
+        CHECKED(loadPage(asking));
+        clickOn(view(), {40, 40});
+    } else {
+        browser()->Navigate(m_site.url(asking).toString());
+    }
     QTRY_VERIFY_WITH_TIMEOUT(deleted, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!asking, 30000);
-    QCOMPARE(m_dialogs.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!asks, 30000);
+    QCOMPARE(m_dialogs.size() + m_choosers.size(), 1);
 }
 
 // ---- Addresses that leave the program
@@ -887,6 +979,173 @@ void TestPagePolicy::uploadsAskInsideTheWindow()
     QTRY_VERIFY(!m_choosers.first());
     m_window.close();
     QVERIFY(!QFile::exists(QDir::home().filePath(QStringLiteral(".config/QtProject.conf"))));
+}
+
+void TestPagePolicy::openUploadField(const QString &query)
+{
+    QVERIFY(writeFile(QDir::home().filePath(QStringLiteral("upload/a.txt")), "hello"));
+    QVERIFY(writeFile(QDir::home().filePath(QStringLiteral("upload/b.txt")), "hi!"));
+    CHECKED(openWindow());
+    CHECKED(loadPage(QStringLiteral("/upload-field") + query));
+    CHECKED(waitForPageFocus(view()));
+    QVariant focused;
+    CHECKED(evaluate(view(), QStringLiteral("document.activeElement.id"), &focused));
+    QCOMPARE(focused.toString(), QStringLiteral("field"));
+}
+
+int TestPagePolicy::timesAsked()
+{
+    QVariant asked;
+    evaluate(view(), QStringLiteral("asked"), &asked);
+    return asked.toInt();
+}
+
+void TestPagePolicy::uploadChooserByKeyboard_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("one file") << "" << "Choose a file to upload" << "upload/a.txt" << "chose a.txt:5";
+    QTest::newRow("several files") << "?multiple" << "Choose files to upload" << "\"upload/a.txt\" \"upload/b.txt\""
+                                   << "chose a.txt:5,b.txt:3";
+    QTest::newRow("a folder") << "?folder" << "Choose a folder to upload" << "upload"
+                              << "chose upload/a.txt:5,upload/b.txt:3";
+    QTest::newRow("Escape cancels") << "" << "Choose a file to upload" << "" << "ready";
+}
+
+// Space on the page's field opens the chooser with the keyboard in its
+// name, the chooser named for what it asks; Tab and Shift+Tab move inside
+// it, a typed name and Return pick it, Escape cancels, and the keyboard is
+// back in the page, by way of no other control.
+void TestPagePolicy::uploadChooserByKeyboard()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, question);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    CHECKED(openUploadField(query));
+    bool answered = false;
+    QStringList focusedAfter;
+    m_onFiles = [&](PageFileChooser *chooser) {
+        // A check that fails here would leave the engine's call waiting.
+        const auto ending = qScopeGuard([chooser] { chooser->reject(); });
+        QWidget *name = QApplication::focusWidget();
+        QVERIFY(name && chooser->isAncestorOf(name));
+        QCOMPARE(name->objectName(), QStringLiteral("fileNameEdit"));
+        QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(chooser->fileDialog());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        QCOMPARE(dialog->text(QAccessible::Name), question);
+        pressKey(Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != name && chooser->isAncestorOf(QApplication::focusWidget()));
+        pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), name);
+        pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(QApplication::focusWidget() != name && chooser->isAncestorOf(QApplication::focusWidget()));
+        pressKey(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), name);
+        if (!typed.isEmpty())
+            QTest::keyClicks(name, typed);
+        connect(qApp, &QApplication::focusChanged, chooser, [&focusedAfter, this](QWidget *, QWidget *now) {
+            if (now && !focusIsInBrowser(view()))
+                focusedAfter.append(now->objectName());
+        });
+        pressKey(typed.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
+        answered = true;
+    };
+    pressKey(Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_choosers.first() || !m_choosers.first()->isOpen(), 30000);
+    if (typed.isEmpty())
+        CHECKED(settle(view()->page()));
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(), chosen, 30000);
+    QTRY_VERIFY(focusIsInBrowser(view()));
+    QCOMPARE(focusedAfter, QStringList());
+    QCOMPARE(m_choosers.size(), 1);
+}
+
+// The engine takes any key for the user's act: a page that asks for files on
+// Page Down, which only scrolls, gets nothing, and no chooser opens.
+void TestPagePolicy::uploadChooserOnlyForAPress()
+{
+    CHECKED(openUploadField(QStringLiteral("?keys")));
+    m_onFiles = [](PageFileChooser *chooser) { chooser->reject(); };
+    pressKey(Qt::Key_PageDown);
+    QTRY_COMPARE_WITH_TIMEOUT(timesAsked(), 1, 30000);
+    pressKey(Qt::Key_PageDown);
+    QTRY_COMPARE_WITH_TIMEOUT(timesAsked(), 2, 30000);
+    CHECKED(settle(view()->page()));
+    QCOMPARE(m_choosers.size(), 0);
+    // A press on its field still opens it.
+    pressKey(Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(m_choosers.size(), 1, 30000);
+}
+
+void TestPagePolicy::uploadChooserWaitsForEachPress_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("after Cancel") << "cancel";
+    QTest::newRow("after a pick") << "pick";
+}
+
+// A page that asks again as soon as the chooser closes gets no new chooser
+// until the user presses again.
+void TestPagePolicy::uploadChooserWaitsForEachPress()
+{
+    QFETCH(QString, answer);
+    CHECKED(openUploadField(QStringLiteral("?again")));
+    m_onFiles = [&](PageFileChooser *chooser) {
+        const auto ending = qScopeGuard([chooser] { chooser->reject(); });
+        if (answer == QLatin1String("pick")) {
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("upload/a.txt"));
+            pressKey(Qt::Key_Return);
+        } else {
+            pressKey(Qt::Key_Escape);
+        }
+        QVERIFY(!chooser->isOpen());
+    };
+    for (int press = 1; press <= 2; ++press) {
+        pressKey(Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(m_choosers.size(), press, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_choosers.last(), 30000);
+        // It asks every 100 ms; the engine still counts the press as the
+        // user's for a few seconds.
+        const int asked = timesAsked();
+        QTRY_VERIFY_WITH_TIMEOUT(timesAsked() >= asked + 5, 30000);
+        CHECKED(settle(view()->page()));
+        QCOMPARE(m_choosers.size(), press);
+        QVERIFY(focusIsInBrowser(view()));
+    }
+    if (answer == QLatin1String("pick")) {
+        QVariant picked;
+        CHECKED(evaluate(view(), QStringLiteral("picked.join('|')"), &picked));
+        QCOMPARE(picked.toString(), QStringLiteral("a.txt:5|a.txt:5"));
+    }
+}
+
+// The page goes elsewhere of its own while the chooser is up: the chooser
+// goes with it, and the next page has no bar over it.
+void TestPagePolicy::uploadChooserGoesWithItsPage()
+{
+    CHECKED(openUploadField(QStringLiteral("?leave")));
+    bool seen = false;
+    m_onFiles = [&](PageFileChooser *asking) {
+        // The engine's call waits under this until the chooser ends.
+        QPointer<PageFileChooser> chooser(asking);
+        const auto ending = qScopeGuard([chooser] {
+            if (chooser)
+                chooser->reject();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(view()->url().path(), QStringLiteral("/landing"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser || !chooser->isVisible(), 30000);
+        seen = true;
+    };
+    pressKey(Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(seen, 60000);
+    QTRY_VERIFY(!page()->isAnswering());
+    QTRY_VERIFY(focusIsInBrowser(view()));
+    QCOMPARE(m_choosers.size(), 1);
 }
 
 // The child of closingTheWindowEndsADialog: the program's window with a page

@@ -25,6 +25,7 @@
 //   expect URL                                        the program goes there for the user
 //   save URL                                          the program saves it for the user
 //   download URL =0|=1                                a download, and whether it is the user's
+//   fresh =0|=1                                       whether a real press came since last asked
 class TestUserInput : public QObject
 {
     Q_OBJECT
@@ -123,6 +124,8 @@ void TestUserInput::step(const QString &line)
         m_input->expectDownload(url);
     } else if (what == QLatin1String("download")) {
         result = m_input->takeDownload(url);
+    } else if (what == QLatin1String("fresh")) {
+        result = m_input->takeFreshPress();
     } else {
         QFAIL(qPrintable(QStringLiteral("unknown step: ") + line));
     }
@@ -222,6 +225,9 @@ void TestUserInput::actsOfTheUser_data()
     QTest::newRow("where the program goes for the user")
         << QStringList{"expect " + a, "say go 0 0 " + evil, "link " + evil + " =0", "typed " + a + " =0",
                        "redirect " + b, "download " + b + " =1"};
+    QTest::newRow("a real press is fresh once") << QStringList{"fresh =0", "click", "fresh =1", "fresh =0", "enter", "fresh =1"};
+    QTest::newRow("no fresh press from Page Down, from the program, or from elsewhere in the window")
+        << QStringList{"page-down", "sent-click", "click-outside", "fresh =0"};
     QTest::newRow("what the program saves for the user")
         << QStringList{"save " + b, "say go 0 1 " + evil, "download " + evil + " =0", "download " + b + " =1",
                        "download " + b + " =0"};

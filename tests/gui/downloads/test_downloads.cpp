@@ -7,6 +7,7 @@
 #include "downloads/view/DownloadItemWidget.h"
 #include "downloads/view/DownloadStrip.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -95,6 +96,7 @@ private slots:
     void neverReplacesWhatAppearsWhileItRuns();
     void folderThatCannotBeWrittenFailsWithTheReason();
     void stripIsReadableAtAnyCount();
+    void tabGoesThroughTheStripAsItReads();
     void modelOwnsTheDownloadsTheStripShowsThem();
     void removingARunningDownloadCancelsIt();
     void sameBytesAreSavedOnce_data();
@@ -418,6 +420,36 @@ void TestDownloads::stripIsReadableAtAnyCount()
     QCOMPARE(strip.items().at(0)->download()->fileName(), QStringLiteral("held.bin"));
     QVERIFY(!clear->isEnabled());
     QCOMPARE(folderEntries(m_folder->path()).filter(QStringLiteral(".pdf")).size(), 5);
+}
+
+// Tab goes through the strip as it reads, the newest entry first and Clear
+// last, also for an entry that comes while the strip is up; each button is
+// named with the file it acts on.
+void TestDownloads::tabGoesThroughTheStripAsItReads()
+{
+    startDownload(QStringLiteral("/a.bin"));
+    QTRY_COMPARE_WITH_TIMEOUT(completedCount(), 1, 30000);
+    DownloadStrip strip(m_model);
+    CHECKED(showStrip(&strip));
+    startDownload(QStringLiteral("/held.bin"));
+    QTRY_COMPARE(strip.items().size(), 2);
+    QCOMPARE(strip.items().first()->download()->fileName(), QStringLiteral("held.bin"));
+    strip.activateWindow();
+    QTRY_VERIFY(strip.isActiveWindow());
+    dismissButton(strip.items().first())->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(dismissButton(strip.items().first())->hasFocus());
+
+    const auto focusedName = [] {
+        QAccessibleInterface *focused = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        return focused ? focused->text(QAccessible::Name) : QStringLiteral("<nothing>");
+    };
+    QStringList stops{focusedName()};
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(strip.windowHandle(), Qt::Key_Tab);
+        stops.append(focusedName());
+    }
+    QCOMPARE(stops, (QStringList{"Remove held.bin from the list", "Cancel held.bin", "Remove a.bin from the list",
+                                 "Open a.bin", "Show a.bin in its folder", "Clear", "Remove held.bin from the list"}));
 }
 
 void TestDownloads::modelOwnsTheDownloadsTheStripShowsThem()
