@@ -50,8 +50,9 @@ WebView::WebView(QWidget *parent)
         nameThePage();
     });
     connect(this, &QWebEngineView::loadStarted, this, [this] { m_pageComing = true; });
-    connect(this, &QWebEngineView::loadFinished, this, [this] {
-        if (std::exchange(m_pageComing, false))
+    // A load turned into a download, or stopped, brings no page.
+    connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (std::exchange(m_pageComing, false) && ok)
             tellPageCame();
     });
 }

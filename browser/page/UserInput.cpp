@@ -14,6 +14,8 @@ namespace {
 // Presses the recorder has not told of are kept only this far: a press the
 // page never saw (on the view's edge) must not stand for a later one.
 constexpr int mostPressesAhead = 2;
+// Keys of the window system's a screen reader's bridge may still hold back.
+constexpr int mostKeysHandedOn = 8;
 
 bool sameAddress(const QUrl &a, const QUrl &b)
 {
@@ -462,16 +464,43 @@ bool UserInput::reachesView(QObject *receiver) const
 bool UserInput::eventFilter(QObject *watched, QEvent *event)
 {
     bool press = false;
+    // The window system's time of a key that comes as a copy.
+    quint64 handedOn = 0;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:
         press = true;
         break;
+    case QEvent::ShortcutOverride: {
+        // Qt offers a key of the window system's to the shortcuts first,
+        // with the window system's time. While a screen reader runs, the
+        // bridge to it holds the key itself back, asks the screen reader,
+        // and hands on a copy that is neither spontaneous nor timed: the
+        // key is known for the window system's by this offer alone.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->timestamp() != 0 && !key->isAutoRepeat() && m_view && reachesView(watched)) {
+            const std::pair<int, quint64> offered{key->key(), key->timestamp()};
+            if (!m_offeredKeys.contains(offered)) {
+                m_offeredKeys.append(offered);
+                if (m_offeredKeys.size() > mostKeysHandedOn)
+                    m_offeredKeys.removeFirst();
+            }
+        }
+        break;
+    }
     case QEvent::KeyPress: {
         // The keys that act on what has the focus; the others only scroll
         // or type.
         const auto *key = static_cast<QKeyEvent *>(event);
+        const qsizetype offered = std::find_if(m_offeredKeys.cbegin(), m_offeredKeys.cend(), [key](const auto &o) {
+            return o.first == key->key() && (o.second == key->timestamp() || key->timestamp() == 0);
+        }) - m_offeredKeys.cbegin();
+        if (offered < m_offeredKeys.size() && m_view && reachesView(watched)) {
+            if (!event->spontaneous())
+                handedOn = m_offeredKeys.at(offered).second;
+            m_offeredKeys.remove(0, offered + 1);
+        }
         press = !key->isAutoRepeat()
             && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space);
         break;
@@ -481,11 +510,12 @@ bool UserInput::eventFilter(QObject *watched, QEvent *event)
     }
     // Only the window system's events are the user's. One that no widget
     // takes goes on to the parents, a copy for each: one press all the same.
-    if (press && event->spontaneous() && m_view && reachesView(watched)) {
+    if (press && (event->spontaneous() || handedOn != 0) && m_view && reachesView(watched)) {
         const auto *input = static_cast<QInputEvent *>(event);
-        if (input->timestamp() == m_lastPressTime && event->type() == m_lastPressType)
+        const quint64 time = handedOn != 0 ? handedOn : input->timestamp();
+        if (time == m_lastPressTime && event->type() == m_lastPressType)
             return QObject::eventFilter(watched, event);
-        m_lastPressTime = input->timestamp();
+        m_lastPressTime = time;
         m_lastPressType = event->type();
         m_realPresses = std::min(m_realPresses + 1, mostPressesAhead);
     }

@@ -93,6 +93,9 @@ private:
     int m_realPresses = 0;
     quint64 m_lastPressTime = 0;
     QEvent::Type m_lastPressType = QEvent::None;
+    // Keys Qt offered to the shortcuts with the window system's time, not
+    // yet come themselves: key code and time, in their order.
+    QList<std::pair<int, quint64>> m_offeredKeys;
     // The last press takeFreshPress() used up.
     std::pair<quint64, QEvent::Type> m_takenPress{0, QEvent::None};
     // What the last press went down on, until the recorder says its

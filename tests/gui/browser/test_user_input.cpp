@@ -16,6 +16,9 @@
 // A step is one word and its arguments:
 //   click | enter | page-down | click-outside | menu   a press, real as the window system sends it
 //   sent-click                                        a press the program sends itself
+//   handed-on                                         Enter as a screen reader's bridge hands it on:
+//                                                     offered to the shortcuts with the window
+//                                                     system's time, then sent on as a copy
 //   say WORDS                                         the recorder's line in the page's own frame, with its mark
 //   say-frame WORDS                                   the same in a frame of the page
 //   forge WORDS                                       the same line with another mark
@@ -47,6 +50,7 @@ private:
     QLineEdit *m_outside = nullptr;
     UserInput *m_input = nullptr;
     QString m_mark;
+    quint64 m_windowSystemTime = 1000;
 };
 
 void TestUserInput::init()
@@ -104,6 +108,16 @@ void TestUserInput::step(const QString &line)
         QCoreApplication::sendEvent(m_inside, &press);
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCoreApplication::sendEvent(m_inside, &key);
+    } else if (what == QLatin1String("handed-on")) {
+        m_inside->setFocus();
+        QTRY_VERIFY(m_inside->hasFocus());
+        QKeyEvent offer(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        offer.setTimestamp(++m_windowSystemTime);
+        QCoreApplication::sendEvent(m_inside, &offer);
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(m_inside, &copy);
+    } else if (what == QLatin1String("say")) {
+        QVERIFY(m_input->hear(m_mark + QLatin1Char(' ') + words.join(QLatin1Char(' '))));
     } else if (what == QLatin1String("say") || what == QLatin1String("say-frame")) {
         const QString frame = what == QLatin1String("say") ? QStringLiteral(" main ") : QStringLiteral(" frame ");
         QVERIFY(m_input->hear(m_mark + frame + words.join(QLatin1Char(' '))));
@@ -154,6 +168,7 @@ void TestUserInput::actsOfTheUser_data()
     QTest::newRow("a click elsewhere in the window is not")
         << pressedA("click-outside") + QStringList{"link " + a + " =0"};
     QTest::newRow("Page Down only scrolls") << pressedA("page-down") + QStringList{"link " + a + " =0"};
+    QTest::newRow("Enter a screen reader's bridge hands on") << pressedA("handed-on") + QStringList{"link " + a + " =1"};
     QTest::newRow("presses the program sends itself are nobody's")
         << pressedA("sent-click") + QStringList{"link " + a + " =0"};
     QTest::newRow("a line under another mark is the page's")
@@ -226,8 +241,8 @@ void TestUserInput::actsOfTheUser_data()
         << QStringList{"expect " + a, "say go 0 0 " + evil, "link " + evil + " =0", "typed " + a + " =0",
                        "redirect " + b, "download " + b + " =1"};
     QTest::newRow("a real press is fresh once") << QStringList{"fresh =0", "click", "fresh =1", "fresh =0", "enter", "fresh =1"};
-    QTest::newRow("no fresh press from Page Down, from the program, or from elsewhere in the window")
-        << QStringList{"page-down", "sent-click", "click-outside", "fresh =0"};
+    QTest::newRow("no fresh press from Page Down, the program or elsewhere; one from a key handed on")
+        << QStringList{"page-down", "sent-click", "click-outside", "fresh =0", "handed-on", "fresh =1"};
     QTest::newRow("what the program saves for the user")
         << QStringList{"save " + b, "say go 0 1 " + evil, "download " + evil + " =0", "download " + b + " =1",
                        "download " + b + " =0"};
