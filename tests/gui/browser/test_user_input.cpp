@@ -116,8 +116,6 @@ void TestUserInput::step(const QString &line)
         QCoreApplication::sendEvent(m_inside, &offer);
         QKeyEvent copy(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCoreApplication::sendEvent(m_inside, &copy);
-    } else if (what == QLatin1String("say")) {
-        QVERIFY(m_input->hear(m_mark + QLatin1Char(' ') + words.join(QLatin1Char(' '))));
     } else if (what == QLatin1String("say") || what == QLatin1String("say-frame")) {
         const QString frame = what == QLatin1String("say") ? QStringLiteral(" main ") : QStringLiteral(" frame ");
         QVERIFY(m_input->hear(m_mark + frame + words.join(QLatin1Char(' '))));
