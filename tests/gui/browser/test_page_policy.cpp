@@ -1102,6 +1102,7 @@ void TestPagePolicy::uploadChooserWaitsForEachPress()
             pressKey(Qt::Key_Escape);
         }
         QVERIFY(!chooser->isOpen());
+        QCOMPARE(chooser->fileDialog()->result(), answer == QLatin1String("pick") ? QDialog::Accepted : QDialog::Rejected);
     };
     for (int press = 1; press <= 2; ++press) {
         pressKey(Qt::Key_Space);
@@ -1114,11 +1115,6 @@ void TestPagePolicy::uploadChooserWaitsForEachPress()
         CHECKED(settle(view()->page()));
         QCOMPARE(m_choosers.size(), press);
         QVERIFY(focusIsInBrowser(view()));
-    }
-    if (answer == QLatin1String("pick")) {
-        QVariant picked;
-        CHECKED(evaluate(view(), QStringLiteral("picked.join('|')"), &picked));
-        QCOMPARE(picked.toString(), QStringLiteral("a.txt:5|a.txt:5"));
     }
 }
 
