@@ -367,8 +367,10 @@ QStringList WebPage::chooseFiles(FileSelectionMode mode, const QStringList &oldF
     // which only scrolls) for the user's act, and lets the page ask again
     // straight after a Cancel. "No more dialogs" does not keep it shut,
     // another question up does.
+    if (!isShown())
+        return {};
     const bool pressed = m_input && m_input->takeFreshPress();
-    if (!pressed || !isShown() || m_leaving || (m_dialog && m_dialog->isOpen()) || (m_files && m_files->isOpen())
+    if (!pressed || m_leaving || (m_dialog && m_dialog->isOpen()) || (m_files && m_files->isOpen())
         || !m_afterAnswer.isEmpty())
         return {};
     if (m_outside)

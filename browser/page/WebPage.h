@@ -102,8 +102,9 @@ protected:
     bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
     bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
                           QString *result) override;
-    // Files for an upload field, chosen in a bar of the area; a page's
-    // request to name a file to be written is refused without asking.
+    // Files for an upload field, chosen in a bar of the area, once for each
+    // press of the user's on the page; a page's request to name a file to
+    // be written is refused without asking.
     QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
                             const QStringList &acceptedMimeTypes) override;
     // Off by default; the logging category "quillora.page.console" turns it on.

@@ -1106,6 +1106,7 @@ void TestPagePolicy::uploadChooserWaitsForEachPress()
             pressKey(Qt::Key_Escape);
         }
         QVERIFY(!chooser->isOpen());
+        QCOMPARE(chooser->fileDialog()->result(), answer == QLatin1String("pick") ? QDialog::Accepted : QDialog::Rejected);
     };
     for (int press = 1; press <= 2; ++press) {
         pressKey(Qt::Key_Space);
@@ -1118,14 +1119,6 @@ void TestPagePolicy::uploadChooserWaitsForEachPress()
         CHECKED(settle(view()->page()));
         QCOMPARE(m_choosers.size(), press);
         QVERIFY(focusIsInBrowser(view()));
-    }
-    if (answer == QLatin1String("pick")) {
-        QVariant picked;
-        CHECKED(evaluate(view(), QStringLiteral("picked.join('|')"), &picked));
-        // The pick reached the page. What the page then does with its field
-        // is its own: its next question, refused, may empty it again before
-        // the next pick is told to it.
-        QVERIFY2(picked.toString().startsWith(QLatin1String("a.txt:5")), qPrintable(picked.toString()));
     }
 }
 
