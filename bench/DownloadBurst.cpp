@@ -9,6 +9,8 @@
 // Usage: bench-download-burst [ROUNDS] [--idle]
 //   --idle   leaves the main thread idle, for comparison
 
+#include "BurstSite.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,40 +28,6 @@
 #include <cstdio>
 #include <functional>
 
-namespace {
-
-const QByteArray burstPage = R"(<!doctype html><title>Burst</title><body><script>
-let n = 0;
-const timer = setInterval(() => {
-  const frame = document.createElement('iframe');
-  frame.style.display = 'none';
-  frame.src = '/file.bin?frame=' + (++n);
-  document.body.appendChild(frame);
-  if (n >= 8) clearInterval(timer);
-}, 20);
-</script></body>)";
-
-// Answers as a small site does: the whole answer, then the connection closes.
-void serve(QTcpServer &server)
-{
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                const bool page = socket->readAll().startsWith("GET /burst");
-                const QByteArray body = page ? burstPage : QByteArray("file");
-                socket->write(QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n")
-                    + (page ? "Content-Type: text/html\r\n"
-                            : "Content-Type: application/octet-stream\r\nContent-Disposition: attachment\r\n")
-                    + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                socket->disconnectFromHost();
-            });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -73,18 +41,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench-download-burst: no folder or no port\n");
         return 2;
     }
-    serve(server);
+    burst::serve(server, [](int) { return QByteArray("file"); });
     const QUrl start(QStringLiteral("http://127.0.0.1:%1/burst").arg(server.serverPort()));
 
     QTimer busy;
-    QObject::connect(&busy, &QTimer::timeout, [] {
-        QElapsedTimer spent;
-        spent.start();
-        while (spent.nsecsElapsed() < 4000000) {
-        }
-    });
     if (!idle)
-        busy.start(5);
+        burst::keepBusy(busy);
 
     int saved = 0;
     std::function<void()> round = [&] {

@@ -20,6 +20,8 @@
 #include "downloads/Download.h"
 #include "downloads/DownloadManager.h"
 
+#include "BurstSite.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,7 +42,7 @@
 
 namespace {
 
-constexpr int FilesPerRound = 8;
+using burst::FilesPerRound;
 // How long the user takes to answer the question, after it shows.
 constexpr int AnswerAfterMs = 300;
 // A round lasts this long, as one of bench-download-burst does; with
@@ -48,43 +50,9 @@ constexpr int AnswerAfterMs = 300;
 constexpr int RoundMs = 1500;
 constexpr int RoundLimitMs = 15000;
 
-const QByteArray burstPage = R"(<!doctype html><title>Burst</title><body><script>
-let n = 0;
-const timer = setInterval(() => {
-  const frame = document.createElement('iframe');
-  frame.style.display = 'none';
-  frame.src = '/file.bin?frame=' + (++n);
-  document.body.appendChild(frame);
-  if (n >= 8) clearInterval(timer);
-}, 20);
-</script></body>)";
-
 QByteArray fileBody(int frame)
 {
     return "file of frame " + QByteArray::number(frame) + '\n';
-}
-
-// Answers as a small site does: the whole answer, then the connection closes.
-void serve(QTcpServer &server)
-{
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                const QByteArray request = socket->readAll();
-                const bool page = request.startsWith("GET /burst");
-                const QByteArray target = request.split(' ').value(1);
-                const int frame = QUrlQuery(QUrl(QString::fromLatin1(target)).query()).queryItemValue(QStringLiteral("frame")).toInt();
-                const QByteArray body = page ? burstPage : fileBody(frame);
-                socket->write(QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n")
-                    + (page ? "Content-Type: text/html\r\n"
-                            : "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"frame-"
-                                + QByteArray::number(frame) + ".bin\"\r\n")
-                    + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                socket->disconnectFromHost();
-            });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
 }
 
 // The frames whose file is saved whole in `folder`, by their names.
@@ -121,18 +89,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench-download-model-burst: no folder or no port\n");
         return 2;
     }
-    serve(server);
+    burst::serve(server, fileBody);
     const QUrl start(QStringLiteral("http://127.0.0.1:%1/burst").arg(server.serverPort()));
 
     QTimer busy;
-    QObject::connect(&busy, &QTimer::timeout, [] {
-        QElapsedTimer spent;
-        spent.start();
-        while (spent.nsecsElapsed() < 4000000) {
-        }
-    });
     if (!idle)
-        busy.start(5);
+        burst::keepBusy(busy);
 
     int round = 0;
     int allowed = 0;
